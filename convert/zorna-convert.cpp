@@ -2,16 +2,15 @@
 // set up as the window's own, offscreen, and through the same footer and picture code, so the
 // JPEG is the window's byte for byte.
 
-#include "lib/application/application.h"
-#include "lib/application/fonts.h"
-#include "lib/application/textarea.h"
-#include "lib/picture/codepage.h"
-#include "lib/picture/exception.h"
-#include "lib/picture/files.h"
-#include "lib/picture/footer.h"
+#include "lib/base/exception.h"
+#include "lib/conversion/footer.h"
 #include "lib/picture/jpegwriter.h"
-#include "lib/picture/memo.h"
 #include "lib/picture/picture.h"
+#include "lib/storage/files.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/fonts.h"
+#include "lib/textarea/memo.h"
+#include "lib/textarea/textarea.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
 #include "support.h"
 
 #include "lib/application/application.h"
-#include "lib/picture/codepage.h"
-#include "lib/picture/footer.h"
+#include "lib/conversion/footer.h"
+#include "lib/text/codepage.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
 

@@ -2,8 +2,8 @@
 // length indicator, before and after a conversion, with the text still being prepared or ready.
 
 #include "lib/look/controls.h"
-#include "lib/picture/memo.h"
-#include "lib/picture/warmup.h"
+#include "lib/textarea/memo.h"
+#include "lib/textarea/warmup.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

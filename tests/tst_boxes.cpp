@@ -5,7 +5,7 @@
 #include "lib/application/dialogs.h"
 #include "lib/look/controls.h"
 #include "lib/look/skinframe.h"
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

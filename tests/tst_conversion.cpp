@@ -3,10 +3,10 @@
 
 #include "lib/application/application.h"
 #include "lib/look/controls.h"
-#include "lib/picture/codepage.h"
 #include "lib/picture/jpegwriter.h"
-#include "lib/picture/memo.h"
 #include "lib/picture/picture.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

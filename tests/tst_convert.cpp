@@ -1,11 +1,11 @@
 // The command-line converter as a script runs it: the same JPEG bytes as the real window, its
 // streams, batches with failures, usage errors, pages, and odd names.
 
-#include "lib/application/fonts.h"
 #include "lib/look/controls.h"
-#include "lib/picture/codepage.h"
-#include "lib/picture/memo.h"
 #include "lib/picture/picture.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/fonts.h"
+#include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

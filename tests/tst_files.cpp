@@ -7,11 +7,11 @@
 // (half of a write done) until the test kills it.
 
 #include "lib/application/application.h"
+#include "lib/base/exception.h"
 #include "lib/look/controls.h"
-#include "lib/picture/codepage.h"
-#include "lib/picture/exception.h"
-#include "lib/picture/files.h"
-#include "lib/picture/memo.h"
+#include "lib/storage/files.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

@@ -4,7 +4,7 @@
 #include "lib/look/skin.h"
 #include "lib/look/skinframe.h"
 #include "lib/look/statusbar.h"
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
 

@@ -2,7 +2,7 @@
 // it, else the user's own data folder; Open directory opens the one used.
 
 #include "lib/look/controls.h"
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

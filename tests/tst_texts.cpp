@@ -4,10 +4,11 @@
 // and nowhere else, no boxes, and lines as far apart as without emoji.
 
 #include "lib/application/application.h"
+#include "lib/base/exception.h"
 #include "lib/look/controls.h"
-#include "lib/picture/codepage.h"
-#include "lib/picture/emoji.h"
-#include "lib/picture/memo.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/emoji.h"
+#include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

@@ -2,10 +2,10 @@
 // started at once writes, and every block of the text, edits made meanwhile included, has been
 // laid out by the time the window is ready.
 
-#include "lib/application/fonts.h"
 #include "lib/look/controls.h"
-#include "lib/picture/memo.h"
-#include "lib/picture/warmup.h"
+#include "lib/textarea/fonts.h"
+#include "lib/textarea/memo.h"
+#include "lib/textarea/warmup.h"
 #include "support.h"
 #include "ui/Unit1.h"
 

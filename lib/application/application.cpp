@@ -2,7 +2,7 @@
 
 #include "lib/application/accessibility.h"
 #include "lib/application/messagebox.h"
-#include "lib/picture/exception.h"
+#include "lib/base/exception.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,28 +43,6 @@ void TApplication::Minimize() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow() && !w->windowFlags().testFlag(Qt::Popup))
             w->showMinimized();
-}
-
-QString exceptionBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
-}
-
-QString exceptionBoxText(const std::exception_ptr& error) {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        message = e.message();
-    } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
-    return exceptionBoxText(message);
 }
 
 void TApplication::HandleException(const std::exception_ptr& error) {

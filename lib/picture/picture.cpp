@@ -1,10 +1,10 @@
 #include "lib/picture/picture.h"
 
-#include "lib/picture/exception.h"
-#include "lib/picture/files.h"
+#include "lib/base/exception.h"
+#include "lib/base/profile.h"
 #include "lib/picture/jpegwriter.h"
-#include "lib/picture/memo.h"
-#include "lib/picture/profile.h"
+#include "lib/storage/files.h"
+#include "lib/textarea/memo.h"
 
 #include <optional>
 

@@ -7,8 +7,9 @@
 
 #include "lib/application/application.h"
 #include "lib/application/dialogs.h"
-#include "lib/picture/codepage.h"
-#include "lib/picture/memo.h"
+#include "lib/base/exception.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/memo.h"
 #include "shell/Communal.h"
 #include "tests/support.h"
 #include "ui/Unit1.h"

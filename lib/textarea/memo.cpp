@@ -1,6 +1,6 @@
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 
-#include "lib/picture/emoji.h"
+#include "lib/textarea/emoji.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

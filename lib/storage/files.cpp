@@ -1,7 +1,7 @@
-#include "lib/picture/files.h"
+#include "lib/storage/files.h"
 
-#include "lib/picture/exception.h"
-#include "lib/picture/profile.h"
+#include "lib/base/exception.h"
+#include "lib/base/profile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "lib/picture/emoji.h"
+#include "lib/textarea/emoji.h"
 
-#include "lib/picture/codepoints.h"
+#include "lib/text/codepoints.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 
 #include <QFont>
 

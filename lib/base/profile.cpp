@@ -1,3 +1,3 @@
-#include "lib/picture/profile.h"
+#include "lib/base/profile.h"
 
 ConversionProfile* conversionProfile = nullptr;

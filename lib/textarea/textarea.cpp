@@ -1,6 +1,6 @@
-#include "lib/application/textarea.h"
+#include "lib/textarea/textarea.h"
 
-#include "lib/application/fonts.h"
+#include "lib/textarea/fonts.h"
 
 namespace textarea {
 

@@ -1,6 +1,6 @@
-#include "lib/picture/warmup.h"
+#include "lib/textarea/warmup.h"
 
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

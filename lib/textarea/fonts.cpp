@@ -1,4 +1,4 @@
-#include "lib/application/fonts.h"
+#include "lib/textarea/fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

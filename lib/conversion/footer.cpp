@@ -1,6 +1,6 @@
-#include "lib/picture/footer.h"
+#include "lib/conversion/footer.h"
 
-#include "lib/picture/memo.h"
+#include "lib/textarea/memo.h"
 
 namespace footer {
 

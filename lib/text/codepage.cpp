@@ -1,6 +1,6 @@
-#include "lib/picture/codepage.h"
+#include "lib/text/codepage.h"
 
-#include "lib/picture/codepoints.h"
+#include "lib/text/codepoints.h"
 
 #include <QMutex>
 #include <array>
