@@ -14,8 +14,11 @@ function(zorna_room name)
     list(TRANSFORM R_ROOMS PREPEND zorna_ OUTPUT_VARIABLE rooms)
     target_link_libraries(${target} PRIVATE ${rooms} PUBLIC ${R_LIBS})
 
+    if(ZORNA_FUZZ)
+        return() # instrumented objects link only into the fuzz target
+    endif()
     add_executable(zorna-room-${name} ${PROJECT_SOURCE_DIR}/cmake/room.cpp)
     target_link_libraries(zorna-room-${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
-    set_target_properties(zorna-room-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-        ${PROJECT_BINARY_DIR}/rooms)
+    set_target_properties(zorna-room-${name} PROPERTIES AUTOMOC OFF
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/rooms)
 endfunction()
