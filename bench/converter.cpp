@@ -1,0 +1,208 @@
+// C1 to C3: the command-line converter as scripts run it, whole processes, each against a
+// reference run in the same way on the same input.
+
+#include "families.h"
+
+#include "lib/conversion/footer.h"
+#include "lib/picture/jpegwriter.h"
+#include "lib/picture/picture.h"
+#include "lib/storage/files.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/memo.h"
+#include "ui/Unit1.h"
+#include "workloads.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+struct ProcessRun {
+    double ms = 0;
+    double cpuMs = 0; // user and system, all threads
+    double peakMb = 0;
+    int exitCode = -1;
+};
+
+// One run of a program as its own process, standard output into a file (or /dev/null) and
+// standard error discarded. A small process of this program starts it: a child's peak counts
+// from the resident size of the process it came from.
+ProcessRun runProcess(const QStringList& args,
+                      const QString& output = QStringLiteral("/dev/null")) {
+    QProcess helper;
+    helper.start(QCoreApplication::applicationFilePath(),
+                 QStringList{QStringLiteral("--measure-child"), output} + args);
+    helper.waitForFinished(-1);
+    const QList<QByteArray> figures = helper.readAllStandardOutput().trimmed().split(' ');
+    ProcessRun run;
+    if (figures.size() == 4) {
+        run.ms = figures[0].toDouble();
+        run.cpuMs = figures[1].toDouble();
+        run.peakMb = figures[2].toDouble() / 1024.0;
+        run.exitCode = figures[3].toInt();
+    }
+    return run;
+}
+
+Timed timeProcess(const QStringList& args, const QString& output = QStringLiteral("/dev/null")) {
+    Timed timed;
+    for (int i = 0; i < Runs + 1; ++i) {
+        const ProcessRun run = runProcess(args, output);
+        timed.peakMb = run.peakMb;
+        timed.exitCode = run.exitCode;
+        if (i > 0) {
+            timed.wall.values.push_back(run.ms);
+            timed.cpu.values.push_back(run.cpuMs);
+        }
+    }
+    return timed;
+}
+
+double peakOf(const QStringList& args) {
+    std::vector<double> peaks;
+    for (int i = 0; i < Runs; ++i)
+        peaks.push_back(runProcess(args).peakMb);
+    return median(peaks);
+}
+
+void writeText(const QString& path, const QString& text) {
+    saveWholeFile(path, codepage::encode(text));
+}
+
+constexpr int Posts = 200;
+
+} // namespace
+
+// The small process: runs argv[3...] with its standard output into argv[2], prints the figures.
+int measureChild(int, char** argv) {
+    const char* output = argv[2];
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return 1;
+    const auto cpu = [](const timeval& v) { return double(v.tv_sec) * 1e3 + v.tv_usec / 1e3; };
+    std::printf("%f %f %ld %d\n", ms(t.nsecsElapsed()), cpu(usage.ru_utime) + cpu(usage.ru_stime),
+                usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
+}
+
+Converter measureConverter(TForm1& form, const QString& folder, const QString& prose,
+                           const QString& tallest, double windowW1) {
+    const QString convert = QStringLiteral(ZORNA_CONVERT);
+    Converter c;
+
+    // C1: 100,000 bytes of prose, against cjpeg on the raster the converter compresses.
+    const QString text = folder + QStringLiteral("/prose.txt");
+    writeText(text, prose);
+    c.proseBytes = codepage::byteLength(prose);
+    c.whole = timeProcess({convert, QStringLiteral("-q"), text});
+    form.Memo1->SetText(prose);
+    footer::appendTo(*form.Memo1);
+    const MemoSnapshot snapshot(*form.Memo1);
+    QImage raster(snapshot.width(), snapshot.linesHeight() + picture::ExtraHeight,
+                  QImage::Format_RGB32);
+    snapshot.paint(raster, 0);
+    c.raster = raster.size();
+    const QString ppm = folder + QStringLiteral("/prose.ppm");
+    raster.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+    const QString reference = folder + QStringLiteral("/cjpeg.jpg");
+    c.cjpeg = timeProcess({QStringLiteral("cjpeg"), QStringLiteral("-quality"),
+                           QStringLiteral("75"), QStringLiteral("-baseline"),
+                           QStringLiteral("-dct"), QStringLiteral("float"), ppm},
+                          reference);
+    QFile a(folder + QStringLiteral("/prose.jpg")), b(reference);
+    c.sameBytes =
+        a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+
+    // The same text through pango-view, for the record, when it is installed.
+    c.hasPango = !QStandardPaths::findExecutable(QStringLiteral("pango-view")).isEmpty();
+    if (c.hasPango) {
+        const QString png = folder + QStringLiteral("/pango.png");
+        c.pango = timeProcess(
+            {QStringLiteral("pango-view"), QStringLiteral("-q"), QStringLiteral("--dpi=96"),
+             QStringLiteral("--width=%1").arg(raster.width()), QStringLiteral("--wrap=word-char"),
+             QStringLiteral("--font=Tahoma 10.5"), QStringLiteral("--output=") + png, text});
+        c.pngBytes = QFileInfo(png).size();
+    }
+
+    // C2: a batch of posts in one process, against the window's W1 per conversion.
+    const QString posts = folder + QStringLiteral("/posts");
+    const QString pictures = folder + QStringLiteral("/pictures");
+    QDir().mkpath(posts);
+    QDir().mkpath(pictures);
+    QStringList batch{convert, QStringLiteral("-q"), QStringLiteral("-d"), pictures};
+    for (int i = 0; i < Posts; ++i) {
+        const QString post = posts + QStringLiteral("/post %1.txt").arg(i + 1);
+        writeText(post, workloads::chineseProse(2000, 40, 200, 100 + unsigned(i)));
+        batch << post;
+    }
+    c.posts = Posts;
+    c.batch = timeProcess(batch);
+    c.windowW1 = windowW1;
+
+    // C3: peak memory of the tallest picture, and of pages as tall as a JPEG can be, above a
+    // one-line conversion in the same program.
+    const QString line = folder + QStringLiteral("/line.txt");
+    writeText(line, QStringLiteral("一行"));
+    const QString tall = folder + QStringLiteral("/tallest.txt");
+    writeText(tall, tallest);
+    const QString twice = folder + QStringLiteral("/twice.txt");
+    writeText(twice, tallest + tallest);
+    c.oneLinePeak = peakOf({convert, QStringLiteral("-q"), line});
+    c.tallestPeak = peakOf({convert, QStringLiteral("-q"), tall});
+    c.pagesPeak = peakOf({convert, QStringLiteral("-q"), QStringLiteral("--page-height"),
+                          QString::number(JpegWriter::MaxDimension), twice});
+    return c;
+}
+
+void printConverter(QTextStream& out, const Converter& c) {
+    out << "C1 zorna-convert, prose of " << c.proseBytes << " B (" << c.raster.width() << " x "
+        << c.raster.height() << "), whole process: " << format(c.whole.wall) << " ms, CPU "
+        << format(c.whole.cpu) << " ms; cjpeg on the same raster " << format(c.cjpeg.wall)
+        << " ms, CPU " << format(c.cjpeg.cpu) << " ms"
+        << (c.sameBytes ? " (same bytes)" : " (other bytes!)") << ": ratio "
+        << format(c.whole.wall.median() / c.cjpeg.wall.median(), 2) << ", CPU "
+        << format(c.whole.cpu.median() / c.cjpeg.cpu.median(), 2) << "\n";
+    if (!c.hasPango)
+        out << "   pango-view: not installed\n";
+    else
+        out << "   pango-view on the same text: " << format(c.pango.wall) << " ms, CPU "
+            << format(c.pango.cpu) << " ms, peak " << format(c.pango.peakMb) << " MB, exit "
+            << c.pango.exitCode << ", " << c.pngBytes << "-byte PNG\n";
+    const double perFile = c.batch.wall.median() / c.posts;
+    out << "C2 batch of " << c.posts
+        << " posts of 2,000 B in one process: " << format(c.batch.wall, 0) << " ms, CPU "
+        << format(c.batch.cpu, 0) << " ms, " << format(1000.0 / perFile, 0) << " files/s, "
+        << format(perFile) << " ms a file against the window's W1 " << format(c.windowW1)
+        << " ms: ratio " << format(perFile / c.windowW1, 2) << "\n";
+    out << "C3 peak memory above a one-line conversion (" << format(c.oneLinePeak)
+        << " MB): the tallest picture " << format(c.tallestPeak - c.oneLinePeak) << " MB, pages of "
+        << JpegWriter::MaxDimension << " rows " << format(c.pagesPeak - c.oneLinePeak)
+        << " MB (bound 48 MB)\n";
+}
+
+} // namespace bench
