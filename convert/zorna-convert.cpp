@@ -108,6 +108,11 @@ bool sameFile(const QString& a, const QString& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// Standard error in the terminal's code page (the locale's), not Qt's UTF-8.
+void printError(const QString& text) {
+    std::fputs(codepage::encode(text).constData(), stderr);
+}
+
 void writeStandardOutput(const QByteArray& jpeg) {
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
@@ -122,8 +127,9 @@ public:
     void show(int done, const QString& file) {
         if (!shown_)
             return;
-        std::fprintf(stderr, "\r\033[K%d/%d %s %.1f s", done, total_, qPrintable(file),
-                     double(clock_.elapsed()) / 1000.0);
+        printError(QStringLiteral("\r\033[K%1/%2 %3 %4 s")
+                       .arg(QString::number(done), QString::number(total_), file,
+                            QString::number(double(clock_.elapsed()) / 1000.0, 'f', 1)));
         std::fflush(stderr);
     }
     void clear() {
@@ -208,7 +214,7 @@ void onlyQtErrors(QtMsgType type, const QMessageLogContext& context, const QStri
     if (qtHandler)
         qtHandler(type, context, message);
     else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        printError(message + QLatin1Char('\n'));
 }
 
 } // namespace
@@ -330,9 +336,9 @@ int main(int argc, char* argv[]) {
             throw UsageFailure{
                 QStringLiteral("will not write a picture to a terminal: give --output")};
     } catch (const UsageFailure& failure) {
-        std::fprintf(stderr,
-                     "zorna-convert: %s\nTry 'zorna-convert --help' for more information.\n",
-                     qPrintable(failure.message));
+        printError(QStringLiteral("zorna-convert: %1\nTry 'zorna-convert --help' for more "
+                                  "information.\n")
+                       .arg(failure.message));
         return UsageError;
     }
 
@@ -347,8 +353,8 @@ int main(int argc, char* argv[]) {
             converter.convert(input);
         } catch (...) {
             progress.clear();
-            std::fprintf(stderr, "%s: %s\n", qPrintable(input),
-                         qPrintable(exceptionBoxText(std::current_exception())));
+            printError(
+                QStringLiteral("%1: %2\n").arg(input, exceptionBoxText(std::current_exception())));
             status = Failed;
         }
     }

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
     qt6-base-dev qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libjpeg-turbo-progs libicu-dev
     fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji
-    locales xdg-utils pango1.0-tools
+    locales libc-l10n xdg-utils pango1.0-tools
     dpkg-dev file lintian desktop-file-utils appstream
 )
 [ "${ZORNA_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$ZORNA_SETUP_EXTRA" && packages+=("${extra[@]}")
@@ -25,7 +25,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The tests count lengths under a Chinese legacy code page too.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.gbk$'; then
-    as_root localedef -i zh_CN -f GBK zh_CN.GBK
-fi
+# The tests count lengths and read the system's messages under a Chinese legacy code page too,
+# and see Qt's dialogs under a Chinese UTF-8 locale.
+for charset in GBK UTF-8; do
+    name=zh_CN.$(echo "$charset" | tr -d - | tr '[:upper:]' '[:lower:]')
+    if ! locale -a 2>/dev/null | grep -qix "$name"; then
+        as_root localedef -i zh_CN -f "$charset" "zh_CN.$charset"
+    fi
+done

@@ -215,4 +215,9 @@ QString withoutLoneSurrogates(const QString& text) {
     return out;
 }
 
+QString permissionDenied() {
+    return codepage::name() == "UTF-8" ? QStringLiteral("Permission denied")
+                                       : QStringLiteral("权限不够");
+}
+
 } // namespace testing

@@ -81,4 +81,8 @@ QString withFooter(const QString& text);
 // The text with each lone surrogate as U+FFFD: what the code page writes for it.
 QString withoutLoneSurrogates(const QString& text);
 
+// glibc's text for a refused write (EACCES) as the user reads it: Chinese under the zh_CN.GBK
+// locale (with libc-l10n), English under C.UTF-8.
+QString permissionDenied();
+
 } // namespace testing

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 
@@ -71,6 +73,27 @@ public:
 private:
     QByteArray where_;
     QString error_;
+};
+
+// Takes the right to write into a folder for the life of the object; root, whom permission bits
+// do not stop, acts as nobody meanwhile.
+class WriteRefused {
+public:
+    explicit WriteRefused(const QString& folder) : where_(QFile::encodeName(folder)) {
+        ok_ = ::chmod(where_.constData(), 0555) == 0 &&
+              (::geteuid() != 0 || (asNobody_ = ::seteuid(65534) == 0));
+    }
+    ~WriteRefused() {
+        if (asNobody_)
+            ::seteuid(0);
+        ::chmod(where_.constData(), 0755);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QByteArray where_;
+    bool asNobody_ = false;
+    bool ok_ = false;
 };
 
 } // namespace
@@ -463,6 +486,9 @@ private slots:
             << "^Stream write error\\.$" << QStringList{"jpg"};
         QTest::newRow("read-only file system")
             << "read-only" << create.arg("Read-only file system") << QStringList();
+        // The system's text in the user's language and code page, whole.
+        QTest::newRow("no write permission")
+            << "permission" << create.arg(permissionDenied()) << QStringList();
     }
 
     void faults() {
@@ -475,6 +501,7 @@ private slots:
         QString text = QStringLiteral("Some text\r\nto convert");
         std::unique_ptr<FileSizeLimit> limit;
         std::unique_ptr<TinyFileSystem> mounted;
+        std::unique_ptr<WriteRefused> refused;
         if (fault.startsWith("full") || fault == "read-only") {
             // The program folder itself is the small file system.
             mounted = std::make_unique<TinyFileSystem>(folder_, 64);
@@ -494,6 +521,9 @@ private slots:
             QVERIFY(QDir(pic_).removeRecursively());
             QFile plain(folder_ + "Pic");
             QVERIFY(plain.open(QIODevice::WriteOnly));
+        } else if (fault == "permission") {
+            refused = std::make_unique<WriteRefused>(pic_);
+            QVERIFY(refused->ok());
         } else if (fault == "short picture") {
             limit = std::make_unique<FileSizeLimit>(2000);
         } else if (fault == "full picture") {
@@ -515,6 +545,7 @@ private slots:
         const int heightBefore = form_->Memo1->height();
         const Conversion c = convert();
         limit.reset();
+        refused.reset();
         const QStringList leftNames = filesIn(pic_);
         mounted.reset();
 

@@ -297,6 +297,24 @@ private slots:
         QCOMPARE(filesIn(work_), QStringList({"post.jpg", "post.txt"})); // no temporaries
     }
 
+    // The system's text in the user's language, printed in the terminal's code page, whole.
+    void systemTextWhole() {
+        writeText("x.txt", QStringLiteral("文字"));
+        QVERIFY(QDir(work_).mkdir("ro"));
+        QVERIFY(QFile::setPermissions(file("ro"), QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        // Root, whom permission bits do not stop, converts as nobody.
+        const Result r = convert({"-d", "ro", "x.txt"}, {}, Converter, [] {
+            if (::getuid() == 0 && ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+        QCOMPARE(r.exitCode, 1);
+        const QString expected =
+            QStringLiteral("x.txt: Cannot create file \"ro/x.jpg\". %1.\n").arg(permissionDenied());
+        QCOMPARE(r.err, codepage::encode(expected));
+        QVERIFY(filesIn(file("ro")).isEmpty());
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "in.txt"};

@@ -2,6 +2,7 @@
 
 #include "lib/base/exception.h"
 #include "lib/base/profile.h"
+#include "lib/text/codepage.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,9 +36,8 @@ QByteArray newTemporaryName() {
 }
 
 [[noreturn]] void cannotCreate(const QString& path, int error) {
-    throw Exception(
-        QStringLiteral("Cannot create file \"%1\". %2")
-            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), codepage::errorText(error)));
 }
 
 class Descriptor {
@@ -205,9 +205,8 @@ void removeStrayTemporaries(const QString& folder) {
 namespace {
 
 [[noreturn]] void cannotOpen(const QString& path, int error) {
-    throw Exception(
-        QStringLiteral("Cannot open file \"%1\". %2")
-            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(path), codepage::errorText(error)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 #include <memory>
@@ -283,6 +284,11 @@ QString decode(QByteArrayView bytes) {
     }
     utf8 += cv.convert(bytes.sliced(runStart), '?');
     return QString::fromUtf8(utf8);
+}
+
+QString errorText(int error) {
+    char buffer[256];
+    return decode(::strerror_r(error, buffer, sizeof buffer)); // GNU's: may return its own text
 }
 
 } // namespace codepage

@@ -16,6 +16,10 @@ qsizetype byteLength(QStringView text);
 QByteArray encode(QStringView text);
 QString decode(QByteArrayView bytes);
 
+// The system's text for an errno value: the C library writes it in the code page, in the
+// language of the user's messages.
+QString errorText(int error);
+
 // Reads the locale's character set again (after setlocale).
 void reload();
 
