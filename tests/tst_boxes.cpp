@@ -293,6 +293,57 @@ private slots:
         QCOMPARE(seenButtons, buttons);
     }
 
+    // The platform's parts speak the desktop's language through Qt's own translations; the
+    // program's own texts stay as they are.
+    void platformPartsInDesktopLanguage_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QStringList>("english");
+        QTest::addColumn<QStringList>("chinese");
+        const QStringList okCancel{"OK", "Cancel"};
+        QTest::newRow("font chooser") << "font chooser" << QStringList{"Font", "OK", "Cancel"}
+                                      << QStringList{"字体", "确定", "取消"};
+        QTest::newRow("colour chooser")
+            << "colour chooser" << okCancel << QStringList{"确定", "取消"};
+        QTest::newRow("message box") << "too long" << QStringList{"OK"} << QStringList{"确定"};
+        QTest::newRow("text area menu")
+            << "menu"
+            << QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}
+            << QStringList{"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)",
+                           "粘贴(&P)", "删除",     "全选"};
+    }
+    void platformPartsInDesktopLanguage() {
+        QFETCH(QString, which);
+        QFETCH(QStringList, english);
+        QFETCH(QStringList, chinese);
+        const QStringList expected =
+            QLocale::system().language() == QLocale::Chinese ? chinese : english;
+        QStringList shown;
+        if (which == QLatin1String("menu")) {
+            form_->Memo1->SetText(QStringLiteral("文字"));
+            const std::unique_ptr<QMenu> menu(form_->Memo1->createStandardContextMenu());
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    shown << action->text().section(QLatin1Char('\t'), 0, 0); // less its keys
+            QCOMPARE(shown, expected);
+            return;
+        }
+        const auto seen = open(which, [&](QWidget* modal) {
+            const auto close = closedAfterwards(modal);
+            if (qobject_cast<QFontDialog*>(modal))
+                shown << modal->windowTitle();
+            if (auto* buttons = modal->findChild<QDialogButtonBox*>())
+                for (QAbstractButton* button : buttons->buttons())
+                    shown << button->text();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(shown, expected);
+        if (which == QLatin1String("too long")) {
+            QCOMPARE(seen.front().text, QStringLiteral("Word is too long!"));
+            QCOMPARE(seen.front().title, TForm1::Caption);
+        }
+    }
+
     void messageBoxesCentred_data() {
         QTest::addColumn<QString>("which");
         QTest::newRow("too long") << "too long";

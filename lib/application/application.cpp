@@ -5,7 +5,10 @@
 #include "lib/base/exception.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWidget>
 
 namespace {
@@ -29,7 +32,22 @@ void execMessageBox(QMessageBox& box) {
     box.exec();
 }
 
+void loadQtTranslations() {
+    static QTranslator* installed = nullptr;
+    if (installed)
+        return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // Nothing under C or English: qtbase has no file for C, and the English one is empty.
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        installed = translator;
+    else
+        delete translator;
+}
+
 void TApplication::Initialize() {
+    loadQtTranslations();
     QApplication::setQuitOnLastWindowClosed(true);
     listOnlyShownControls();
 }

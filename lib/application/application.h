@@ -25,6 +25,11 @@ private:
 
 extern TApplication* Application;
 
+// Qt's own translations for the system locale, so that the platform's parts (the choosers, the
+// boxes' buttons, the text area's menu) speak the desktop's language. The program's own texts are
+// not translated. Application->Initialize() loads them once.
+void loadQtTranslations();
+
 class QMessageBox;
 
 // Shows a message box modally, unless the hook answers it: a program that runs without a person

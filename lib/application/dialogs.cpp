@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 
@@ -64,6 +65,12 @@ QIcon swatch(const QColor& color) {
     return QIcon(pixmap);
 }
 
+// A label as a title: "&Font" gives "Font", "字体(&F)" gives "字体".
+QString withoutShortcut(QString label) {
+    static const QRegularExpression shortcut(QStringLiteral("\\(&.\\)|&(?=.)"));
+    return label.remove(shortcut);
+}
+
 // "Tahoma" 8 points: 11 pixels high at 96 pixels per inch.
 QFont initialChooserFont() {
     QFont font(QStringLiteral("Tahoma"));
@@ -81,7 +88,8 @@ bool TFontDialog::Execute(QWidget* owner) {
     // them, and nothing in it can hide a part of the chooser.
     QFontDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("FontChooser"));
-    dialog.setWindowTitle(QStringLiteral("Font"));
+    // The platform's word for it, in the desktop's language.
+    dialog.setWindowTitle(withoutShortcut(QFontDialog::tr("&Font")));
     dialog.setOptions(QFontDialog::DontUseNativeDialog);
     dialog.setCurrentFont(font_);
 
