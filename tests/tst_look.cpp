@@ -9,6 +9,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
@@ -86,6 +87,9 @@ private slots:
     void init();
     void cleanup();
 
+    void storedSkin();
+    void brokenSkin_data();
+    void brokenSkin();
     void windowGeometry();
     void corners_data();
     void corners();
@@ -153,6 +157,74 @@ void TestLook::cleanup() {
     while (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
     form.reset();
+}
+
+// The stored skin's text, as compiled in.
+QString storedSkinText() {
+    QFile file(QStringLiteral(":/skin/skin.ini"));
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                            : QString();
+}
+
+void TestLook::storedSkin() {
+    QStringList errors;
+    const skin::Skin s = skin::Skin::read(storedSkinText(), errors);
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(s.caption.font.family(), QStringLiteral("Arial"));
+    QCOMPARE(s.caption.font.pixelSize(), 16);
+    QVERIFY(s.caption.font.bold());
+    for (const QFont& f : {s.button.font, s.label.font, s.groupBox.font}) {
+        QCOMPARE(f.family(), QStringLiteral("Arial"));
+        QCOMPARE(f.pixelSize(), 14);
+        QVERIFY(!f.bold());
+    }
+    QCOMPARE(s.button.height, 22);
+    QCOMPARE(s.button.text, QColor(Qt::black));
+    QCOMPARE(s.label.height, 19);
+    QCOMPARE(s.label.textLeft, 3);
+    QCOMPARE(s.label.text, QColor(Qt::black));
+    QCOMPARE(s.groupBox.captionBand, 13);
+    QCOMPARE(s.groupBox.caption, CaptionActive);
+    QCOMPARE(s.form.clientColor, ClientBlue);
+}
+
+// A description with one line changed: each fault is named, and nothing else is.
+void TestLook::brokenSkin_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("missing") << "Height=22"
+                             << "" << QStringList{"Button/Height: missing"};
+    QTest::newRow("misspelled") << "TextGap=5"
+                                << "TextGab=5"
+                                << QStringList{"Caption/TextGap: missing",
+                                               "Caption/TextGab: no such value in the skin"};
+    QTest::newRow("not a number") << "Radius=4"
+                                  << "Radius=four"
+                                  << QStringList{
+                                         R"(GroupBox/Radius: "four" is not a whole number)"};
+    QTest::newRow("two parts")
+        << "Fill=235,243,254"
+        << "Fill=235,243"
+        << QStringList{R"(GroupBox/Fill: "235,243" is not a colour R,G,B from 0 to 255)"};
+    QTest::newRow("out of range")
+        << "ClientColor=227,238,253"
+        << "ClientColor=227,238,256"
+        << QStringList{R"(Form/ClientColor: "227,238,256" is not a colour R,G,B from 0 to 255)"};
+    QTest::newRow("bold") << "Bold=1"
+                          << "Bold=2" << QStringList{R"(Caption/Bold: "2" is not 0 or 1)"};
+}
+
+void TestLook::brokenSkin() {
+    QFETCH(QString, line);
+    QFETCH(QString, changed);
+    QFETCH(QStringList, errors);
+    QString text = storedSkinText();
+    QCOMPARE(text.count(line + QLatin1Char('\n')), 1);
+    text.replace(line + QLatin1Char('\n'), changed + QLatin1Char('\n'));
+    QStringList found;
+    skin::Skin::read(text, found);
+    QCOMPARE(found, errors);
 }
 
 void TestLook::windowGeometry() {
@@ -234,7 +306,7 @@ void TestLook::longCaptionStopsBeforeButtons() {
     const QImage image = shot(form.get());
     QVERIFY(countColour(image, QRect(21, 0, 495, 27), CaptionActive) > 40);
     QCOMPARE(countColour(image, QRect(515, 0, 4, 27), CaptionActive), 0); // the gap before Minimize
-    const QFontMetrics fm(skin::Description::stored().font(QStringLiteral("Caption")));
+    const QFontMetrics fm(skin::Skin::stored().caption.font);
     const QString shown = skin::elideWithDots(fm, form->windowTitle(), 100);
     QVERIFY(shown.endsWith(QStringLiteral("W...")));
     QVERIFY(fm.horizontalAdvance(shown) <= 100);
@@ -338,7 +410,7 @@ void TestLook::buttonKeepsLeadingBlank() {
     blank.show();
     const QPair<int, int> a = inkColumns(shot(&plain), QRect(3, 3, 194, 16));
     const QPair<int, int> b = inkColumns(shot(&blank), QRect(3, 3, 194, 16));
-    const QFontMetrics fm(skin::Description::stored().font(QStringLiteral("Button")));
+    const QFontMetrics fm(skin::Skin::stored().button.font);
     const int halfBlank = fm.horizontalAdvance(QLatin1Char(' ')) / 2;
     QVERIFY(halfBlank >= 1);
     QVERIFY2(qAbs(b.first - a.first - halfBlank) <= 1, "drawn shifted by half a blank");

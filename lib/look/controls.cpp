@@ -23,32 +23,29 @@ QFont defaultFont() {
     return f;
 }
 
-QColor skinColor(const char* key) {
-    return skin::Description::stored().color(QString::fromLatin1(key));
-}
-
 } // namespace
 
 TbsSkinButton::TbsSkinButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent) {
     setAutoDefault(false);
     setAttribute(Qt::WA_Hover);
-    setFixedHeight(skin::Description::stored().number(QStringLiteral("Button/Height")));
+    setFixedHeight(skin::Skin::stored().button.height);
 }
 
 QSize TbsSkinButton::sizeHint() const {
-    const QFontMetrics fm(skin::Description::stored().font(QStringLiteral("Button")));
+    const QFontMetrics fm(skin::Skin::stored().button.font);
     return {fm.horizontalAdvance(text()) + 16, height()};
 }
 
 void TbsSkinButton::paintEvent(QPaintEvent*) {
+    const auto& look = skin::Skin::stored().button;
     QPainter p(this);
     const skin::State state = isDown()       ? skin::State::Pressed
                               : underMouse() ? skin::State::Hover
                                              : skin::State::Normal;
     skin::paintButton(p, rect(), state, hasFocus(), isEnabled());
-    p.setFont(skin::Description::stored().font(QStringLiteral("Button")));
-    p.setPen(isEnabled() ? skinColor("Button/Text") : skinColor("Button/DisabledText"));
+    p.setFont(look.font);
+    p.setPen(isEnabled() ? look.text : look.disabledText);
     const QRect textRect = state == skin::State::Pressed ? rect().translated(1, 1) : rect();
     // Leading blanks are part of the caption and are drawn as such.
     p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, text());
@@ -66,17 +63,16 @@ void TbsSkinButton::keyPressEvent(QKeyEvent* event) {
 
 TbsSkinLabel::TbsSkinLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setFixedHeight(skin::Description::stored().number(QStringLiteral("Label/Height")));
+    setFixedHeight(skin::Skin::stored().label.height);
 }
 
 void TbsSkinLabel::paintEvent(QPaintEvent*) {
-    const skin::Description& d = skin::Description::stored();
+    const auto& look = skin::Skin::stored().label;
     QPainter p(this);
     skin::paintLabelStrip(p, rect());
-    p.setFont(d.font(QStringLiteral("Label")));
-    p.setPen(d.color(QStringLiteral("Label/Text")));
-    const int left = d.number(QStringLiteral("Label/TextLeft"));
-    p.drawText(rect().adjusted(left, 0, 0, 0),
+    p.setFont(look.font);
+    p.setPen(look.text);
+    p.drawText(rect().adjusted(look.textLeft, 0, 0, 0),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
@@ -97,11 +93,11 @@ TbsSkinGroupBox::TbsSkinGroupBox(const QString& caption, QWidget* parent)
 }
 
 void TbsSkinGroupBox::paintEvent(QPaintEvent*) {
-    const skin::Description& d = skin::Description::stored();
+    const auto& look = skin::Skin::stored().groupBox;
     QPainter p(this);
     skin::paintGroupBox(p, rect());
-    p.setFont(d.font(QStringLiteral("GroupBox")));
-    p.setPen(d.color(QStringLiteral("GroupBox/Caption")));
-    const QRect band(0, 0, width(), d.number(QStringLiteral("GroupBox/CaptionBand")));
+    p.setFont(look.font);
+    p.setPen(look.caption);
+    const QRect band(0, 0, width(), look.captionBand);
     p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, title());
 }

@@ -2,11 +2,11 @@
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QIcon>
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
 
 class QFontMetrics;
 class QPainter;
@@ -16,22 +16,57 @@ class QPainter;
 // device pixel ratio and nothing is read from disk.
 namespace skin {
 
-// Values of the description, addressed as "Section/Key".
-class Description {
-public:
-    // The description compiled into the program, read on first use.
-    static const Description& stored();
-    // Parses INI text: [Section] lines, Key=Value lines, ';' comments.
-    static Description parse(const QString& text);
+// A face of a button: its gradient from top to bottom and its border.
+struct Face {
+    QColor top, bottom, border;
+};
+// A caption button's face and the colour of its glyph.
+struct GlyphFace : Face {
+    QColor glyph;
+};
 
-    QString text(const QString& key) const;
-    int number(const QString& key) const;
-    QColor color(const QString& key) const;
-    // The face, pixel size and boldness of a section's Font, FontPixels and Bold keys.
-    QFont font(const QString& section) const;
+// The skin's values, read once from its description. Every value is required and typed, so a
+// missing or misspelled one is found on reading (and by the tests), not at paint time.
+struct Skin {
+    struct {
+        int captionHeight, borderWidth, cornerRadius, iconLeft;
+        QColor clientColor, outline, innerLine, captionTop, captionBottom, border;
+    } form;
+    struct {
+        QFont font;
+        QColor active, inactive, shadow;
+        int textGap;
+    } caption;
+    struct {
+        int size, top, minimizeRight, closeRight, radius;
+        GlyphFace normal, hover, pressed, closeHover, closePressed;
+    } captionButtons;
+    struct {
+        int height, radius;
+        QFont font;
+        QColor text, focus, disabledText;
+        Face normal, hover, pressed;
+    } button;
+    struct {
+        int height, textLeft;
+        QFont font;
+        QColor text, top, bottom, line;
+    } label;
+    struct {
+        int captionBand, radius;
+        QFont font;
+        QColor caption, border, bandTop, bandBottom, fill;
+    } groupBox;
+    struct {
+        int height, textLeft, lighten;
+    } statusBar;
 
-private:
-    QHash<QString, QString> values_;
+    // The skin compiled into the program (lib/look/skin/skin.ini), read on first use.
+    static const Skin& stored();
+    // Reads INI text: [Section] lines, Key=Value lines, ';' comments. Numbers are whole, colours
+    // R,G,B from 0 to 255, Bold 0 or 1. Each value missing or not of its type, and each key the
+    // skin does not have, adds a line "Section/Key: what is wrong" to errors.
+    static Skin read(const QString& text, QStringList& errors);
 };
 
 enum class State { Normal, Hover, Pressed };

@@ -9,7 +9,7 @@
 TRzStatusBar::TRzStatusBar(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    setFixedHeight(skin::Description::stored().number(QStringLiteral("StatusBar/Height")));
+    setFixedHeight(skin::Skin::stored().statusBar.height);
 }
 
 TRzStatusPane::TRzStatusPane(QWidget* parent) : QLabel(parent) {
@@ -18,8 +18,7 @@ TRzStatusPane::TRzStatusPane(QWidget* parent) : QLabel(parent) {
 }
 
 QColor TRzStatusPane::LineColor() const {
-    return skin::lighter(palette().color(QPalette::Dark),
-                         skin::Description::stored().number(QStringLiteral("StatusBar/Lighten")));
+    return skin::lighter(palette().color(QPalette::Dark), skin::Skin::stored().statusBar.lighten);
 }
 
 void TRzStatusPane::paintEvent(QPaintEvent*) {
@@ -36,7 +35,7 @@ void TRzStatusPane::paintEvent(QPaintEvent*) {
 
     const QFontMetrics fm(font());
     const int textHeight = fm.size(Qt::TextSingleLine, QStringLiteral("Pp")).height();
-    const int left = skin::Description::stored().number(QStringLiteral("StatusBar/TextLeft"));
+    const int left = skin::Skin::stored().statusBar.textLeft;
     p.setPen(palette().color(QPalette::WindowText));
     p.setClipRect(rect());
     p.drawText(QPoint(left, (h - textHeight) / 2 + fm.ascent()), text());
