@@ -8,7 +8,9 @@
 #include "lib/picture/picture.h"
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
+#include "lib/text/textfile.h"
 #include "lib/textarea/fonts.h"
+#include "lib/textarea/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 
@@ -29,6 +31,14 @@ namespace {
 constexpr int Failed = 1;
 constexpr int UsageError = 2;
 
+// The most one text may be. Past it a text is refused before it is read whole; under it the
+// converter stays within a few hundred megabytes.
+constexpr qsizetype MostBytes = 64 * 1024 * 1024;
+// Texts longer than this many characters go into pages a section at a time.
+constexpr qsizetype SectionLength = 1 << 20;
+// The window converts texts up to this length (line breaks as CR LF); longer ones only come here.
+constexpr qsizetype WindowLimit = 100000;
+
 struct Options {
     QFont font;
     QColor color, background; // invalid: the text area's own
@@ -41,6 +51,11 @@ struct Options {
 };
 
 struct UsageFailure {
+    QString message;
+};
+
+// A file the converter will not take, said as it stands (no full stop added).
+struct Refusal {
     QString message;
 };
 
@@ -158,14 +173,18 @@ public:
     }
 
     void convert(const QString& input) {
-        const QByteArray bytes = readWholeFile(input);
-        memo_.SetText(textOfCopy(bytes));
-        if (options_.footer)
-            footer::appendTo(memo_);
+        const QString text = textFrom(input);
         QString picture = options_.output;
         if (picture.isEmpty())
             picture = input == QLatin1String("-") ? QStringLiteral("-")
                                                   : pictureFor(input, options_.outputDir);
+        if (options_.pageHeight && text.size() > SectionLength) {
+            writeInSections(input, picture, text);
+            return;
+        }
+        memo_.SetText(text);
+        if (options_.footer)
+            footer::appendTo(memo_);
         if (picture == QLatin1String("-")) {
             writeStandardOutput(picture::compress(memo_));
             return;
@@ -185,6 +204,64 @@ public:
     }
 
 private:
+    // The text of input, refused before it is laid out when it cannot make a picture.
+    QString textFrom(const QString& input) {
+        QByteArray bytes = readWholeFile(input, MostBytes);
+        if (bytes.size() > MostBytes)
+            throw Refusal{QStringLiteral("larger than 64 MB, the most a text may be")};
+        if (!textfile::looksLikeText(bytes))
+            throw Refusal{QStringLiteral("not a text file")};
+        QString text = textOfCopy(bytes);
+        bytes = QByteArray();
+        // Without pages, far too many lines are refused as the encoder would refuse them,
+        // without laying them out.
+        if (!options_.pageHeight &&
+            longtext::heightAtLeast(memo_, text, JpegWriter::MaxDimension) + picture::ExtraHeight >
+                JpegWriter::MaxDimension)
+            throw Exception(QStringLiteral("JPEG error #%1").arg(JpegWriter::ImageTooBig));
+        if (codepage::byteLength(text) + text.count(QLatin1Char('\n')) > WindowLimit)
+            text = longtext::cutAtWraps(memo_, text);
+        return text;
+    }
+
+    // A book is laid out a section of paragraphs at a time, so that only one section's lines are
+    // held. The lines of a section's last page go on with the next section: pages start at a
+    // line and lines lay out the same from any line's start, so the pages are the whole text's.
+    void writeInSections(const QString& input, const QString& picture, const QString& text) {
+        QStringView rest(text);
+        QString section;
+        int page = 0;
+        for (;;) {
+            qsizetype cut = rest.size();
+            if (cut > SectionLength) {
+                const qsizetype lineBreak = rest.indexOf(QLatin1Char('\n'), SectionLength);
+                if (lineBreak >= 0)
+                    cut = lineBreak + 1;
+            }
+            const bool last = cut == rest.size();
+            section += rest.left(cut);
+            rest = rest.mid(cut);
+            memo_.SetText(section);
+            if (last && options_.footer)
+                footer::appendTo(memo_);
+            const MemoSnapshot snapshot(memo_);
+            const std::vector<picture::Page> pages =
+                picture::cutIntoPages(snapshot, options_.pageHeight);
+            const size_t done = last ? pages.size() : pages.size() - 1;
+            for (size_t i = 0; i < done; ++i) {
+                const QString name = pageOf(picture, ++page);
+                claim(input, name);
+                saveWholeFile(name, picture::compress(snapshot, pages[i]));
+            }
+            if (last)
+                return;
+            const picture::Page& open = pages.back();
+            section = open.firstLine < open.endLine
+                          ? section.mid(snapshot.lineStart(open.firstLine))
+                          : QString();
+        }
+    }
+
     // An output never replaces its own input, nor a picture written earlier in this run.
     void claim(const QString& input, const QString& picture) {
         if (input != QLatin1String("-") && sameFile(input, picture))
@@ -351,6 +428,10 @@ int main(int argc, char* argv[]) {
         progress.show(int(i), input);
         try {
             converter.convert(input);
+        } catch (const Refusal& refusal) {
+            progress.clear();
+            printError(QStringLiteral("%1: %2\n").arg(input, refusal.message));
+            status = Failed;
         } catch (...) {
             progress.clear();
             printError(

@@ -5,7 +5,9 @@
 #include "lib/picture/picture.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/fonts.h"
+#include "lib/textarea/longtext.h"
 #include "lib/textarea/memo.h"
+#include "lib/textarea/textarea.h"
 #include "support.h"
 #include "ui/Unit1.h"
 
@@ -376,6 +378,96 @@ private slots:
             lines += shown;
         }
         QCOMPARE(lines, Lines);
+    }
+
+    // Whatever a script hands over: converted at a cost in proportion to it, or refused with
+    // one line before anything is laid out or written.
+    void hostileInput_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("error"); // empty: converted
+        const QStringList pages{"--page-height", "20000"};
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("line without break points")
+            << QByteArray(120000, 'a') << pages << QByteArray();
+        QTest::newRow("combining marks")
+            << codepage::encode(u'e' + QString(2000, QChar(0x301))) << pages << QByteArray();
+        QTest::newRow("emoji families")
+            << codepage::encode(family.repeated(400)) << pages << QByteArray();
+        QTest::newRow("lines ended by CR")
+            << QByteArray("line\r").repeated(3000) << pages << QByteArray();
+        QTest::newRow("NUL bytes")
+            << QByteArray(5000, '\0') << QStringList() << QByteArray("in.txt: not a text file\n");
+        QTest::newRow("text after a NUL")
+            << QByteArray("text\0text", 9) << pages << QByteArray("in.txt: not a text file\n");
+        QTest::newRow("too tall without pages")
+            << QByteArray(300000, 'a') << QStringList() << QByteArray("in.txt: JPEG error #41.\n");
+    }
+
+    void hostileInput() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, error);
+        QFile in(file("in.txt"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(bytes);
+        in.close();
+        const Result r = convert(options << "in.txt");
+        QCOMPARE(r.err, error);
+        QCOMPARE(r.exitCode, error.isEmpty() ? 0 : 1);
+        const QStringList names = filesIn(work_);
+        if (!error.isEmpty())
+            QCOMPARE(names, QStringList{"in.txt"});
+        for (const QString& name : names)
+            if (name != "in.txt")
+                QVERIFY2(!decodeJpeg(file(name)).isNull(), qPrintable(name));
+        QVERIFY(names.size() > 1 || !error.isEmpty());
+    }
+
+    // Past the limit a text is refused whole, without being read whole.
+    void tooLarge() {
+        QFile in(file("huge.txt"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        QVERIFY(in.resize(64 * 1024 * 1024 + 1)); // a hole: no disk taken
+        in.close();
+        const Result r = convert({"--page-height", "20000", "huge.txt"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QByteArray("huge.txt: larger than 64 MB, the most a text may be\n"));
+        QCOMPARE(filesIn(work_), QStringList{"huge.txt"});
+    }
+
+    // Long paragraphs cut where the text area wraps them give the same picture.
+    void cutAtWrapsKeepsThePicture_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("without break points") << QString(5000, u'a') << true;
+        QTest::newRow("a long word in prose")
+            << QString(Prose).replace("\r\n", "\n") + QString(3000, u'x') +
+                   QString(Prose).replace("\r\n", "\n").repeated(20)
+            << true;
+        QTest::newRow("Chinese") << QStringLiteral("春眠不觉晓，处处闻啼鸟。").repeated(300)
+                                 << true;
+        QTest::newRow("emoji")
+            << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 a").repeated(400) << true;
+        QTest::newRow("one cluster") << u'e' + QString(3000, QChar(0x301)) << false;
+        QTest::newRow("right to left") << QStringLiteral("שלום עולם ").repeated(300) << false;
+    }
+
+    void cutAtWrapsKeepsThePicture() {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        TMemo memo;
+        memo.setAttribute(Qt::WA_DontShowOnScreen);
+        memo.setFont(textarea::defaultFont());
+        memo.resize(textarea::OuterWidth, textarea::OuterHeight);
+        memo.show();
+        memo.SetText(text);
+        const QByteArray whole = picture::compress(memo);
+        const QString pieces = longtext::cutAtWraps(memo, text);
+        QCOMPARE(pieces.count(u'\n') > text.count(u'\n'), cut);
+        QCOMPARE(QString(pieces).remove(u'\n'), QString(text).remove(u'\n'));
+        memo.SetText(pieces);
+        QVERIFY(picture::compress(memo) == whole);
     }
 
     void lineTallerThanPage() {

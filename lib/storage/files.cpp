@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,7 +213,7 @@ namespace {
 
 } // namespace
 
-QByteArray readWholeFile(const QString& path) {
+QByteArray readWholeFile(const QString& path, qsizetype most) {
     const bool standardInput = path == QLatin1String("-");
     const int fd = standardInput
                        ? STDIN_FILENO
@@ -223,12 +225,14 @@ QByteArray readWholeFile(const QString& path) {
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
         cannotOpen(path, EISDIR);
     QByteArray data;
+    const qsizetype enough = most < 0 ? std::numeric_limits<qsizetype>::max() - 1 : most;
     if (S_ISREG(info.st_mode) && info.st_size > 0)
-        data.reserve(qsizetype(info.st_size));
+        data.reserve(qsizetype(std::min<qint64>(info.st_size, enough + 1)));
     char chunk[65536];
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n =
+            ::read(fd, chunk, size_t(std::min<qsizetype>(sizeof chunk, enough + 1 - data.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -236,6 +240,8 @@ QByteArray readWholeFile(const QString& path) {
         if (n <= 0)
             break;
         data.append(chunk, qsizetype(n));
+        if (data.size() > enough)
+            break; // a byte past most says enough
     }
     if (!ok)
         throw Exception(QStringLiteral("Stream read error"));

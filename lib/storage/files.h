@@ -24,5 +24,6 @@ bool isTemporaryName(const QString& name);
 void removeStrayTemporaries(const QString& folder);
 
 // The whole content of the file at path, or of standard input for "-". An Exception says why
-// not: "Cannot open file "<path>". <system error>" (a folder too), "Stream read error".
-QByteArray readWholeFile(const QString& path);
+// not: "Cannot open file "<path>". <system error>" (a folder too), "Stream read error". With most
+// given, reading stops past that many bytes: a result longer than most says the file is.
+QByteArray readWholeFile(const QString& path, qsizetype most = -1);

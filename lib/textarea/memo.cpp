@@ -161,8 +161,9 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             ownHeight += line.height();
-            lines_.push_back(
-                {int(std::floor(top + line.y())), int(std::ceil(top + line.y() + line.height()))});
+            lines_.push_back({int(std::floor(top + line.y())),
+                              int(std::ceil(top + line.y() + line.height())),
+                              block.position() + line.textStart()});
         }
         if (ownHeight >= qreal(1 << 25))
             height = ownHeight;

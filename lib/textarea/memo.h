@@ -64,6 +64,8 @@ public:
     // Picture rows of line i (as shown, wrapped pieces counted): from top to before bottom.
     int lineTop(int i) const { return lines_[size_t(i)].top; }
     int lineBottom(int i) const { return lines_[size_t(i)].bottom; }
+    // Where line i starts in the text, paragraph breaks counted as one character.
+    int lineStart(int i) const { return lines_[size_t(i)].start; }
     // Fills band with rows y0 .. y0 + band.height() - 1 of the picture; rows past the lines
     // show the text area's background.
     void paint(QImage& band, int y0) const;
@@ -74,6 +76,7 @@ private:
     struct Line {
         int top;
         int bottom;
+        int start;
     };
     void draw(QImage& band, int y0, const QRect* clip) const;
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class TMemo;
+
+// Texts far longer than the window takes, laid out at a cost in proportion to their length.
+namespace longtext {
+
+// Qt wraps a paragraph without break points in time quadratic in its length: each line looks
+// for the end of the word first, and the word is the rest of the paragraph. This cuts every
+// paragraph longer than a few thousand characters into paragraphs of whole lines, just where
+// memo wraps it, so that each is laid out on its own; the lines and their places stay the same.
+// Paragraphs with right-to-left text keep their direction only whole, and are left alone.
+QString cutAtWraps(const TMemo& memo, const QString& text);
+
+// Fewer picture rows than the lines of text (LF separated) take in memo, found without laying
+// it out: each paragraph is at least one line, and at least as many as the widths of its
+// characters need. Counts no further than enough.
+qint64 heightAtLeast(const TMemo& memo, QStringView text, qint64 enough);
+
+} // namespace longtext
