@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Runs the fuzz target (built by the fuzz preset into build-fuzz/) for the given seconds (60),
-# starting from the committed corpus; new inputs go to a scratch folder, a failing input to
-# build-fuzz/fuzz-artifacts/.
+# Runs the fuzz targets (built by the fuzz preset into build-fuzz/), each for the given seconds
+# (60), starting from its committed corpus tests/fuzz/corpus/NAME; new inputs go to a scratch
+# folder, a failing input to build-fuzz/fuzz-artifacts/.
+#   scripts/fuzz.sh [SECONDS [NAME [LIBFUZZER-OPTION...]]]   (NAME: one target, default all)
+#   e.g. scripts/fuzz.sh 30 conversion -print_coverage=1
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-fuzzer=$top/build-fuzz/tests/fuzz/fuzz-conversion
+only=${2:-}
+shift $(($# < 2 ? $# : 2))
+fuzz=$top/build-fuzz/tests/fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$top/build-fuzz/fuzz-artifacts"
-export FONTCONFIG_FILE=$top/build-fuzz/fonts.conf
-sed "s|@CMAKE_CURRENT_BINARY_DIR@|$top/build-fuzz|" "$top/tests/fonts/noto.conf.in" >"$FONTCONFIG_FILE"
+# The tests' font set-up, emoji face included, as CMake wrote it for the fuzz build.
+export FONTCONFIG_FILE=$fuzz/fonts/noto.conf
 export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Leaks are the sanitizer test run's to find: looking after every input would cost most inputs.
-"$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
-    -print_final_stats=1 -artifact_prefix="$top/build-fuzz/fuzz-artifacts/" \
-    "$scratch" "$top/tests/fuzz/corpus" 2>&1 |
-    grep -v -e 'propagateSizeHints' -e 'OpenType support missing'
+if [ ! -f "$FONTCONFIG_FILE" ]; then
+    echo "build first: cmake --preset fuzz && cmake --build --preset fuzz" >&2
+    exit 1
+fi
+
+ran=0
+for corpus in "$top"/tests/fuzz/corpus/*/; do
+    name=$(basename "$corpus")
+    [ -z "$only" ] || [ "$name" = "$only" ] || continue
+    fuzzer=$fuzz/fuzz-$name
+    [ -x "$fuzzer" ] || { echo "no fuzz target $fuzzer" >&2; exit 1; }
+    mkdir "$scratch/$name"
+    echo "== fuzz-$name, $seconds s"
+    # Leaks are the sanitizer test run's to find: looking after every input would cost most
+    # inputs.
+    "$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
+        -print_final_stats=1 -artifact_prefix="$top/build-fuzz/fuzz-artifacts/" "$@" \
+        "$scratch/$name" "$corpus" 2>&1 |
+        grep -v -e 'propagateSizeHints' -e 'OpenType support missing'
+    ran=$((ran + 1))
+done
+[ "$ran" -gt 0 ] || { echo "no fuzz target named $only" >&2; exit 1; }
