@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QSet>
 #include <clocale>
 #include <csignal>
@@ -47,7 +49,8 @@ struct Options {
     int pageHeight = 0; // 0: one picture
     bool quiet = false;
     QString outputDir;
-    QString output; // empty: beside the input
+    QString output;      // empty: beside the input
+    QByteArray encoding; // empty: as the byte-order mark says, else the code page
 };
 
 struct UsageFailure {
@@ -83,11 +86,15 @@ QColor colour(const QCommandLineParser& parser, const QCommandLineOption& option
     return QColor(value);
 }
 
-// The text copy's bytes as the text area's text: its code page, any of CR LF, LF and CR.
-QString textOfCopy(const QByteArray& bytes) {
-    QString text = codepage::decode(bytes);
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
+// The text file's bytes as the text area's text, with any of CR LF, LF and CR; the window's text
+// copies are in the code page. Bytes not valid in the encoding are refused, never guessed at.
+QString textOfFile(const QByteArray& bytes, const QByteArray& encoding) {
+    textfile::Decoded decoded = textfile::decode(bytes, encoding);
+    if (decoded.invalidAt >= 0)
+        throw Refusal{QStringLiteral("not valid %1 at byte %2 (try --encoding)")
+                          .arg(QString::fromLatin1(decoded.encoding))
+                          .arg(decoded.invalidAt + 1)};
+    QString& text = decoded.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -209,9 +216,9 @@ private:
         QByteArray bytes = readWholeFile(input, MostBytes);
         if (bytes.size() > MostBytes)
             throw Refusal{QStringLiteral("larger than 64 MB, the most a text may be")};
-        if (!textfile::looksLikeText(bytes))
+        if (!textfile::looksLikeText(bytes, options_.encoding))
             throw Refusal{QStringLiteral("not a text file")};
-        QString text = textOfCopy(bytes);
+        QString text = textOfFile(bytes, options_.encoding);
         bytes = QByteArray();
         // Without pages, far too many lines are refused as the encoder would refuse them,
         // without laying them out.
@@ -313,8 +320,9 @@ int main(int argc, char* argv[]) {
         "width, line breaking and footer lines, byte for byte."));
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
-        QStringLiteral("Text to convert, in the locale's code page. None, or -, reads standard "
-                       "input and writes standard output. FILE.txt gives FILE.jpg beside it."),
+        QStringLiteral("Text to convert: in the encoding its byte-order mark names, else in the "
+                       "locale's code page. None, or -, reads standard input and writes standard "
+                       "output. FILE.txt gives FILE.jpg beside it."),
         QStringLiteral("[FILE...]"));
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
@@ -323,6 +331,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption dirOption({QStringLiteral("d"), QStringLiteral("output-dir")},
                                        QStringLiteral("Write the pictures into DIR."),
                                        QStringLiteral("DIR"));
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("Read the texts in ENCODING (GB18030, BIG5, UTF-16, ...: any iconv knows)."),
+        QStringLiteral("ENCODING"));
     const QCommandLineOption fontOption(QStringLiteral("font"),
                                         QStringLiteral("Font family (default Tahoma)."),
                                         QStringLiteral("FAMILY"));
@@ -352,9 +364,9 @@ int main(int argc, char* argv[]) {
         QStringLiteral("PIXELS"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Show no progress line."));
-    parser.addOptions({outputOption, dirOption, fontOption, sizeOption, boldOption, italicOption,
-                       colorOption, backgroundOption, widthOption, noFooterOption, pageOption,
-                       quietOption});
+    parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
+                       italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
+                       pageOption, quietOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -380,6 +392,12 @@ int main(int argc, char* argv[]) {
             if (parser.isSet(italicOption))
                 chosen.setItalic(true);
             options.font = withChineseFallback(chosen);
+        }
+        if (parser.isSet(encodingOption)) {
+            options.encoding = parser.value(encodingOption).toLatin1();
+            if (!codepage::isKnown(options.encoding))
+                throw UsageFailure{QStringLiteral("--encoding: '%1' is not an encoding iconv knows")
+                                       .arg(parser.value(encodingOption))};
         }
         if (parser.isSet(colorOption))
             options.color = colour(parser, colorOption);
@@ -418,6 +436,14 @@ int main(int argc, char* argv[]) {
                        .arg(failure.message));
         return UsageError;
     }
+
+    // A face that is not installed is drawn in another: a warning says which, and the pictures
+    // are made all the same.
+    const QString family = parser.value(fontOption);
+    if (parser.isSet(fontOption) && !QFontDatabase::hasFamily(family))
+        printError(QStringLiteral("zorna-convert: warning: font '%1' is not installed; '%2' is "
+                                  "used instead\n")
+                       .arg(family, QFontInfo(options.font).family()));
 
     Converter converter(options);
     Progress progress(!options.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO),

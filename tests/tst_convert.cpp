@@ -13,10 +13,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <iconv.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -83,6 +85,26 @@ const QString Prose = QStringLiteral(
     "一段很长的文字，长到文字框必须把它折成好几行才能显示出来，而图片也要在同样的地方折行，"
     "不多也不少，一个字都不能丢，标点符号也要放在同样的位置上。再加一句，让它更长一些。");
 
+// Text that every encoding of the tables can hold, BIG5 included: Traditional forms.
+const QString Traditional = QStringLiteral("春眠不覺曉，處處聞啼鳥。夜來風雨聲，花落知多少。\r\n"
+                                           "Latin words among them, 123 and ;,.!?\r\n");
+
+// The text in an encoding as iconv writes it, as an editor would save it.
+QByteArray inEncoding(const QString& text, const char* encoding) {
+    const iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == iconv_t(-1))
+        return {};
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
+    const bool whole = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+    iconv_close(cd);
+    out.resize(dst - out.data());
+    return whole ? out : QByteArray();
+}
+
 } // namespace
 Q_DECLARE_METATYPE(Look)
 
@@ -123,10 +145,13 @@ class ConvertTest : public QObject {
 
     QString file(const QString& name) const { return QDir(work_).filePath(name); }
 
-    void writeText(const QString& name, const QString& text) {
+    void writeBytes(const QString& name, const QByteArray& bytes) {
         QFile f(file(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(codepage::encode(text));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    void writeText(const QString& name, const QString& text) {
+        writeBytes(name, codepage::encode(text));
     }
 
     // The window's conversion of text in look: the picture and the text copy.
@@ -178,6 +203,9 @@ private slots:
         QTest::newRow("colours") << Prose << Look{QColor(0x20, 0x30, 0x40), QColor(Qt::yellow), {}};
         QTest::newRow("font") << Prose << Look{{}, {}, "DejaVu Serif", 20, true, true};
         QTest::newRow("width") << Prose << Look{{}, {}, {}, 0, false, false, 300};
+        // Characters glibc's GB18030 cannot read back, which the code page maps itself.
+        QTest::newRow("GB18030 2022 mappings")
+            << QString::fromUcs4(U"\uE78D\uE81E\uE816 \U00020087 文字") << Look{};
     }
 
     void sameAsTheWindow() {
@@ -317,6 +345,102 @@ private slots:
         QVERIFY(filesIn(file("ro")).isEmpty());
     }
 
+    // A text saved with a byte-order mark, or in an encoding named, gives the picture of the same
+    // text in the code page.
+    void readsWhatEditorsSave_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("args");
+        const QByteArray utf8 = inEncoding(Traditional, "UTF-8");
+        QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + utf8 << QStringList();
+        QTest::newRow("UTF-8 named") << utf8 << QStringList{"--encoding", "UTF-8"};
+        QTest::newRow("UTF-16 LE with mark")
+            << "\xFF\xFE" + inEncoding(Traditional, "UTF-16LE") << QStringList();
+        QTest::newRow("UTF-16 BE with mark")
+            << "\xFE\xFF" + inEncoding(Traditional, "UTF-16BE") << QStringList();
+        QTest::newRow("UTF-16 LE named")
+            << inEncoding(Traditional, "UTF-16LE") << QStringList{"--encoding", "UTF-16LE"};
+        QTest::newRow("UTF-32 BE with mark")
+            << QByteArray("\0\0\xFE\xFF", 4) + inEncoding(Traditional, "UTF-32BE") << QStringList();
+        QTest::newRow("UTF-32 LE with mark")
+            << QByteArray("\xFF\xFE\0\0", 4) + inEncoding(Traditional, "UTF-32LE") << QStringList();
+        QTest::newRow("GB18030 named")
+            << inEncoding(Traditional, "GB18030") << QStringList{"--encoding", "GB18030"};
+        QTest::newRow("BIG5 named")
+            << inEncoding(Traditional, "BIG5") << QStringList{"--encoding", "big5"};
+    }
+
+    void readsWhatEditorsSave() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, args);
+        writeText("plain.txt", Traditional);
+        QCOMPARE(convert({"plain.txt"}).exitCode, 0);
+        const QByteArray reference = readFile(file("plain.jpg"));
+        QVERIFY(!reference.isEmpty());
+
+        QVERIFY(bytes.size() > 40); // iconv wrote it whole
+        writeBytes("saved.txt", bytes);
+        const Result r = convert(args << "saved.txt");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QVERIFY(readFile(file("saved.jpg")) == reference);
+    }
+
+    // Bytes not valid in the encoding are refused with where they are; nothing is written.
+    void invalidBytesRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("at");
+        QTest::newRow("code page")
+            << QByteArray("ab\xFF") << QStringList() << QString::fromLatin1(codepage::name()) << 3;
+        QTest::newRow("UTF-8 with mark, cut short") << QByteArray("\xEF\xBB\xBF"
+                                                                  "ab\xE4\xB8")
+                                                    << QStringList() << "UTF-8" << 6;
+        QTest::newRow("UTF-16 LE with mark, odd length") << QByteArray("\xFF\xFE"
+                                                                       "a\0b",
+                                                                       5)
+                                                         << QStringList() << "UTF-16LE" << 5;
+        QTest::newRow("GB18030 named") << QByteArray("\xD6\xD0\xFF\xD6\xD0")
+                                       << QStringList{"--encoding", "GB18030"} << "GB18030" << 3;
+    }
+
+    void invalidBytesRefused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, args);
+        QFETCH(QString, encoding);
+        QFETCH(int, at);
+        writeBytes("bad.txt", bytes);
+        const Result r = convert(args << "bad.txt");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QString::fromLocal8Bit(r.err),
+                 QStringLiteral("bad.txt: not valid %1 at byte %2 (try --encoding)\n")
+                     .arg(encoding)
+                     .arg(at));
+        QCOMPARE(filesIn(work_), QStringList{"bad.txt"});
+    }
+
+    // A face that is not installed: one warning naming the face drawn instead, and the picture
+    // as that face gives it.
+    void missingFontWarned() {
+        writeText("post.txt", Prose);
+        Result r = convert({"--font", "No Such Font", "post.txt"});
+        QCOMPARE(r.exitCode, 0);
+        const QString warning = QString::fromLocal8Bit(r.err);
+        const QString start = QStringLiteral("zorna-convert: warning: font 'No Such Font' is not "
+                                             "installed; '");
+        const QString end = QStringLiteral("' is used instead\n");
+        QVERIFY2(warning.startsWith(start) && warning.endsWith(end) && warning.count('\n') == 1,
+                 qPrintable(warning));
+        const QString used = warning.mid(start.size(), warning.size() - start.size() - end.size());
+        QVERIFY(QFontDatabase::hasFamily(used));
+        const QByteArray picture = readFile(file("post.jpg"));
+
+        r = convert({"--font", used, "-o", "named.jpg", "post.txt"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QVERIFY(readFile(file("named.jpg")) == picture);
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("unknown option") << QStringList{"--frobnicate", "in.txt"};
@@ -324,6 +448,7 @@ private slots:
         QTest::newRow("width zero") << QStringList{"--width", "0", "in.txt"};
         QTest::newRow("page without room") << QStringList{"--page-height", "130", "in.txt"};
         QTest::newRow("no such colour") << QStringList{"--color", "notacolour", "in.txt"};
+        QTest::newRow("no such encoding") << QStringList{"--encoding", "NO-SUCH", "in.txt"};
         QTest::newRow("one output, two inputs") << QStringList{"-o", "x.jpg", "in.txt", "in.txt"};
         QTest::newRow("value missing") << QStringList{"in.txt", "--background"};
     }

@@ -87,8 +87,9 @@ public:
     bool ok() const { return cd_ != iconv_t(-1); }
 
     // Converts all of in; a sequence the target cannot hold becomes `substitute`, one per
-    // character.
-    QByteArray convert(QByteArrayView in, char substitute) {
+    // character. With invalidAt, a sequence not valid in the source stops it instead: the
+    // offset of its first byte goes there, and nothing is returned.
+    QByteArray convert(QByteArrayView in, char substitute, qsizetype* invalidAt = nullptr) {
         QByteArray out;
         out.resize(in.size() * 2 + 16);
         char* src = const_cast<char*>(in.data());
@@ -104,6 +105,9 @@ public:
                 out.resize(out.size() * 2);
                 dst = out.data() + used;
                 dstLeft = size_t(out.size() - used);
+            } else if (invalidAt) {
+                *invalidAt = src - in.data();
+                return {};
             } else {
                 // EILSEQ or EINVAL: skip one UTF-8 sequence (or one byte) and substitute.
                 if (dstLeft < 1) {
@@ -251,20 +255,35 @@ QByteArray encode(QStringView text) {
     return out + cv.convert(run, '?');
 }
 
-QString decode(QByteArrayView bytes) {
-    State& st = state();
-    if (st.utf8)
+namespace {
+
+bool isGb18030(const QByteArray& name) {
+    return name.compare("GB18030", Qt::CaseInsensitive) == 0;
+}
+
+// The bytes as text in encoding; strictly when invalidAt is given (see Iconv::convert).
+QString decodeFrom(QByteArrayView bytes, const QByteArray& encoding, qsizetype* invalidAt) {
+    if (!invalidAt && encoding == "UTF-8")
         return QString::fromUtf8(bytes);
-    Iconv cv("UTF-8", st.name.constData());
+    Iconv cv("UTF-8", encoding.constData());
     if (!cv.ok())
         return QString::fromUtf8(bytes);
-    if (!st.gb18030)
-        return QString::fromUtf8(cv.convert(bytes, '?'));
+    if (!isGb18030(encoding))
+        return QString::fromUtf8(cv.convert(bytes, '?', invalidAt));
     // GB18030 sequences: one byte below 0x80, four when the second is a digit, else two.
     QByteArray utf8;
     qsizetype runStart = 0;
     qsizetype i = 0;
     const auto byte = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes[k]) : 0; };
+    // The bytes since the last mapping of glibc's own; false when they hold an invalid one.
+    const auto flushRun = [&](qsizetype end) {
+        utf8 += cv.convert(bytes.sliced(runStart, end - runStart), '?', invalidAt);
+        if (invalidAt && *invalidAt >= 0) {
+            *invalidAt += runStart;
+            return false;
+        }
+        return true;
+    };
     while (i < bytes.size()) {
         const uchar lead = byte(i);
         qsizetype size = 1;
@@ -275,15 +294,37 @@ QString decode(QByteArrayView bytes) {
             for (qsizetype k = i; k < i + size; ++k)
                 value = value << 8 | byte(k);
             if (const Gb18030Mapping* m = gb18030ByBytes(value)) {
-                utf8 += cv.convert(bytes.sliced(runStart, i - runStart), '?');
+                if (!flushRun(i))
+                    return {};
                 appendUtf8(utf8, m->code);
                 runStart = i + size;
             }
         }
         i += qMin(size, bytes.size() - i);
     }
-    utf8 += cv.convert(bytes.sliced(runStart), '?');
+    if (!flushRun(bytes.size()))
+        return {};
     return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+QString decode(QByteArrayView bytes) {
+    return decodeFrom(bytes, state().name, nullptr);
+}
+
+bool isKnown(const QByteArray& encoding) {
+    return !encoding.isEmpty() && Iconv("UTF-8", encoding.constData()).ok();
+}
+
+bool writesZeroBytes(const QByteArray& encoding) {
+    Iconv cv(encoding.constData(), "UTF-8");
+    return cv.ok() && cv.convert("A", '?').contains('\0');
+}
+
+QString decodeStrictly(QByteArrayView bytes, const QByteArray& encoding, qsizetype* invalidAt) {
+    *invalidAt = -1;
+    return decodeFrom(bytes, encoding, invalidAt);
 }
 
 QString errorText(int error) {

@@ -14,7 +14,17 @@ QByteArray name();
 qsizetype byteLength(QStringView text);
 
 QByteArray encode(QStringView text);
+// A sequence that is not valid in the code page becomes '?'.
 QString decode(QByteArrayView bytes);
+
+// Whether iconv knows the encoding of that name ("GB18030", "big5", "UTF-16LE", ...).
+bool isKnown(const QByteArray& encoding);
+// Whether the encoding writes plain ASCII letters with zero bytes, as UTF-16 and UTF-32 do.
+bool writesZeroBytes(const QByteArray& encoding);
+// The bytes as text in a known encoding, the code page's own name included. At the first
+// sequence that is not valid in it, invalidAt is set to the offset of its first byte and the text
+// is empty; else invalidAt is -1.
+QString decodeStrictly(QByteArrayView bytes, const QByteArray& encoding, qsizetype* invalidAt);
 
 // The system's text for an errno value: the C library writes it in the code page, in the
 // language of the user's messages.
