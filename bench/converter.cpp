@@ -2,6 +2,7 @@
 // reference run in the same way on the same input.
 
 #include "families.h"
+#include "measure.h"
 
 #include "lib/conversion/footer.h"
 #include "lib/picture/jpegwriter.h"
@@ -115,28 +116,39 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
     const QString convert = QStringLiteral(ZORNA_CONVERT);
     Converter c;
 
-    // C1: 100,000 bytes of prose, against cjpeg on the raster the converter compresses.
-    const QString text = folder + QStringLiteral("/prose.txt");
-    writeText(text, prose);
-    c.proseBytes = codepage::byteLength(prose);
-    c.whole = timeProcess({convert, QStringLiteral("-q"), text});
-    form.Memo1->SetText(prose);
-    footer::appendTo(*form.Memo1);
-    const MemoSnapshot snapshot(*form.Memo1);
-    QImage raster(snapshot.width(), snapshot.linesHeight() + picture::ExtraHeight,
-                  QImage::Format_RGB32);
-    snapshot.paint(raster, 0);
-    c.raster = raster.size();
-    const QString ppm = folder + QStringLiteral("/prose.ppm");
-    raster.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
-    const QString reference = folder + QStringLiteral("/cjpeg.jpg");
-    c.cjpeg = timeProcess({QStringLiteral("cjpeg"), QStringLiteral("-quality"),
-                           QStringLiteral("75"), QStringLiteral("-baseline"),
-                           QStringLiteral("-dct"), QStringLiteral("float"), ppm},
-                          reference);
-    QFile a(folder + QStringLiteral("/prose.jpg")), b(reference);
-    c.sameBytes =
-        a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    // C1: 100,000 bytes of prose, and of prose with more distinct characters, each against
+    // cjpeg on the raster the converter compresses.
+    auto measureProse = [&](const char* name, const QString& prose) {
+        ProseRun run;
+        run.name = QString::fromLatin1(name);
+        const QString text = folder + QStringLiteral("/%1.txt").arg(run.name);
+        writeText(text, prose);
+        run.bytes = codepage::byteLength(prose);
+        run.distinct = workloads::distinctHan(prose);
+        run.whole = timeProcess({convert, QStringLiteral("-q"), text});
+        form.Memo1->SetText(prose);
+        footer::appendTo(*form.Memo1);
+        const MemoSnapshot snapshot(*form.Memo1);
+        QImage raster(snapshot.width(), snapshot.linesHeight() + picture::ExtraHeight,
+                      QImage::Format_RGB32);
+        snapshot.paint(raster, 0);
+        run.raster = raster.size();
+        const QString ppm = folder + QStringLiteral("/%1.ppm").arg(run.name);
+        raster.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+        const QString reference = folder + QStringLiteral("/%1-cjpeg.jpg").arg(run.name);
+        run.cjpeg = timeProcess({QStringLiteral("cjpeg"), QStringLiteral("-quality"),
+                                 QStringLiteral("75"), QStringLiteral("-baseline"),
+                                 QStringLiteral("-dct"), QStringLiteral("float"), ppm},
+                                reference);
+        QFile a(folder + QStringLiteral("/%1.jpg").arg(run.name)), b(reference);
+        run.sameBytes = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) &&
+                        a.readAll() == b.readAll();
+        c.prose.push_back(run);
+        return text;
+    };
+    const QString text = measureProse("prose", prose);
+    measureProse("even", workloads::evenProse(100000, 7000, 7));
+    const QSize raster = c.prose.front().raster;
 
     // The same text through pango-view, for the record, when it is installed.
     c.hasPango = !QStandardPaths::findExecutable(QStringLiteral("pango-view")).isEmpty();
@@ -180,13 +192,15 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
 }
 
 void printConverter(QTextStream& out, const Converter& c) {
-    out << "C1 zorna-convert, prose of " << c.proseBytes << " B (" << c.raster.width() << " x "
-        << c.raster.height() << "), whole process: " << format(c.whole.wall) << " ms, CPU "
-        << format(c.whole.cpu) << " ms; cjpeg on the same raster " << format(c.cjpeg.wall)
-        << " ms, CPU " << format(c.cjpeg.cpu) << " ms"
-        << (c.sameBytes ? " (same bytes)" : " (other bytes!)") << ": ratio "
-        << format(c.whole.wall.median() / c.cjpeg.wall.median(), 2) << ", CPU "
-        << format(c.whole.cpu.median() / c.cjpeg.cpu.median(), 2) << "\n";
+    for (const ProseRun& run : c.prose)
+        out << "C1 zorna-convert, " << run.name << " of " << run.bytes << " B, " << run.distinct
+            << " distinct Han (" << run.raster.width() << " x " << run.raster.height()
+            << "), whole process: " << format(run.whole.wall) << " ms, CPU "
+            << format(run.whole.cpu) << " ms; cjpeg on the same raster " << format(run.cjpeg.wall)
+            << " ms, CPU " << format(run.cjpeg.cpu) << " ms"
+            << (run.sameBytes ? " (same bytes)" : " (other bytes!)") << ": ratio "
+            << format(run.whole.wall.median() / run.cjpeg.wall.median(), 2) << ", CPU "
+            << format(run.whole.cpu.median() / run.cjpeg.cpu.median(), 2) << " (target 3.0)\n";
     if (!c.hasPango)
         out << "   pango-view: not installed\n";
     else
@@ -198,11 +212,19 @@ void printConverter(QTextStream& out, const Converter& c) {
         << " posts of 2,000 B in one process: " << format(c.batch.wall, 0) << " ms, CPU "
         << format(c.batch.cpu, 0) << " ms, " << format(1000.0 / perFile, 0) << " files/s, "
         << format(perFile) << " ms a file against the window's W1 " << format(c.windowW1)
-        << " ms: ratio " << format(perFile / c.windowW1, 2) << "\n";
+        << " ms: ratio " << format(perFile / c.windowW1, 2) << " (target 250 files/s)\n";
     out << "C3 peak memory above a one-line conversion (" << format(c.oneLinePeak)
         << " MB): the tallest picture " << format(c.tallestPeak - c.oneLinePeak) << " MB, pages of "
         << JpegWriter::MaxDimension << " rows " << format(c.pagesPeak - c.oneLinePeak)
         << " MB (bound 48 MB)\n";
+}
+
+int converterAlone(TForm1& form, const QString& folder, QTextStream& out) {
+    const Workload w1 = workload(1, 0);
+    const double windowW1 = measureConversion(form, w1.name, w1.text).whole.median();
+    printConverter(out, measureConverter(form, folder, workload(2, 0).text,
+                                         workload(3, w3LineCount(form)).text, windowW1));
+    return 0;
 }
 
 } // namespace bench

@@ -87,12 +87,18 @@ struct Timed {
     double peakMb = 0;
     int exitCode = -1;
 };
-struct Converter {
-    // C1: prose, against cjpeg on the same raster and pango-view on the same text.
-    int proseBytes = 0;
+// C1: a text, against cjpeg on the same raster.
+struct ProseRun {
+    QString name;
+    int bytes = 0;
+    int distinct = 0; // Han characters
     QSize raster;
     Timed whole, cjpeg;
     bool sameBytes = false;
+};
+struct Converter {
+    // C1: prose and prose of more distinct characters; pango-view on the first.
+    std::vector<ProseRun> prose;
     bool hasPango = false;
     Timed pango;
     qint64 pngBytes = 0;
@@ -106,6 +112,7 @@ struct Converter {
 Converter measureConverter(TForm1& form, const QString& folder, const QString& prose,
                            const QString& tallest, double windowW1);
 void printConverter(QTextStream& out, const Converter& converter);
+int converterAlone(TForm1& form, const QString& folder, QTextStream& out); // --converter
 int measureChild(int argc, char** argv); // --measure-child OUTPUT PROGRAM ARGS...
 
 // flushes.cpp: what the flushes to disk cost.

@@ -111,7 +111,8 @@ void printFirstConversions(QTextStream& out, const std::vector<FirstRow>& rows) 
     out << "First conversion in a fresh process (median of " << FreshRuns
         << " processes), and first after paste (text of new glyphs set into that warm window),\n"
         << "pressed at once, or after the window's idle time (ready: how long it took); the "
-           "encoder alone on the same picture in the same process, and the ratio:\n";
+           "encoder alone on the same picture in the same process, and the ratio (target: 3.0 "
+           "at once, 1.5 once ready):\n";
     Table table({{QStringLiteral("workload"), 27},
                  {QStringLiteral("conversion"), 22},
                  {QStringLiteral("whole"), 9},

@@ -89,7 +89,7 @@ void printStartup(QTextStream& out, const Startup& s) {
     out << "W5 start-up to the first frame: program " << format(s.program) << ", bare Qt window "
         << format(s.bare) << " (ratio " << format(s.program.median() / s.bare.median(), 2)
         << "), bare window with a label " << format(s.label) << " (ratio "
-        << format(s.program.median() / s.label.median(), 2) << ")\n";
+        << format(s.program.median() / s.label.median(), 2) << ", target 1.3)\n";
 }
 
 } // namespace bench

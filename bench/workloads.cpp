@@ -6,16 +6,12 @@
 
 namespace workloads {
 
-QString chineseProse(int utf8Bytes, int minParagraph, int maxParagraph, unsigned seed,
-                     int charset) {
-    std::mt19937 rng(seed);
-    // A Zipf-like draw over 6,000 characters of the common CJK block: a few very frequent, a long
-    // tail of rare ones, as in real prose.
-    constexpr int Distinct = 6000;
-    std::vector<double> weights(Distinct);
-    for (int i = 0; i < Distinct; ++i)
-        weights[size_t(i)] = 1.0 / std::pow(i + 1.0, 0.9);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+namespace {
+
+// Prose whose Han characters come from hanCharacter(rng), one of 20,902 of the block by rank.
+template <typename Pick>
+QString prose(int utf8Bytes, int minParagraph, int maxParagraph, std::mt19937& rng,
+              Pick hanCharacter) {
     std::uniform_int_distribution<int> paragraphLength(minParagraph, maxParagraph);
     std::uniform_int_distribution<int> percent(0, 99);
     const QString punctuation = QStringLiteral("，。、；：？！“”");
@@ -43,7 +39,7 @@ QString chineseProse(int utf8Bytes, int minParagraph, int maxParagraph, unsigned
                 added = add(QLatin1Char(' ') + word + QLatin1Char(' '), int(word.size()) + 2);
             } else {
                 // 7919 is prime to 20902: ranks map one to one onto the block.
-                const int rank = pick(rng) + charset * Distinct;
+                const int rank = hanCharacter(rng);
                 added = add(QChar(char16_t(0x4E00 + (rank * 7919) % 20902)), 3);
             }
             if (!added)
@@ -52,6 +48,41 @@ QString chineseProse(int utf8Bytes, int minParagraph, int maxParagraph, unsigned
         if (!add(QStringLiteral("\r\n"), 2))
             return text;
     }
+}
+
+} // namespace
+
+QString chineseProse(int utf8Bytes, int minParagraph, int maxParagraph, unsigned seed,
+                     int charset) {
+    std::mt19937 rng(seed);
+    // A Zipf-like draw over 6,000 characters of the common CJK block: a few very frequent, a long
+    // tail of rare ones, as in real prose.
+    constexpr int Distinct = 6000;
+    std::vector<double> weights(Distinct);
+    for (int i = 0; i < Distinct; ++i)
+        weights[size_t(i)] = 1.0 / std::pow(i + 1.0, 0.9);
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    return prose(utf8Bytes, minParagraph, maxParagraph, rng,
+                 [&](std::mt19937& r) { return pick(r) + charset * Distinct; });
+}
+
+QString evenProse(int utf8Bytes, int characters, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, characters - 1);
+    return prose(utf8Bytes, 40, 200, rng, [&](std::mt19937& r) { return pick(r); });
+}
+
+int distinctHan(const QString& text) {
+    std::vector<bool> seen(0xA000 - 0x4E00);
+    int count = 0;
+    for (QChar c : text) {
+        const int i = c.unicode() - 0x4E00;
+        if (i >= 0 && i < int(seen.size()) && !seen[size_t(i)]) {
+            seen[size_t(i)] = true;
+            ++count;
+        }
+    }
+    return count;
 }
 
 QString withEmoji(const QString& text, int utf8Bytes, int every) {
