@@ -3,6 +3,7 @@
 #include "lib/text/codepoints.h"
 
 #include <QMutex>
+#include <QStringDecoder>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -265,6 +266,14 @@ bool isGb18030(const QByteArray& name) {
 QString decodeFrom(QByteArrayView bytes, const QByteArray& encoding, qsizetype* invalidAt) {
     if (!invalidAt && encoding == "UTF-8")
         return QString::fromUtf8(bytes);
+    if (encoding.compare("UTF-8", Qt::CaseInsensitive) == 0) {
+        // Qt's decoder is ten times quicker than iconv's; iconv only says where it goes wrong.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
+        QString text = utf8(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
     Iconv cv("UTF-8", encoding.constData());
     if (!cv.ok())
         return QString::fromUtf8(bytes);
