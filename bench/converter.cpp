@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -118,6 +119,20 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
 
     // C1: 100,000 bytes of prose, and of prose with more distinct characters, each against
     // cjpeg on the raster the converter compresses.
+    auto againstCjpeg = [&](ProseRun& run, const QImage& raster, const QString& picture) {
+        run.raster = raster.size();
+        const QString ppm = folder + QStringLiteral("/%1.ppm").arg(run.name);
+        raster.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+        const QString reference = folder + QStringLiteral("/%1-cjpeg.jpg").arg(run.name);
+        run.cjpeg = timeProcess({QStringLiteral("cjpeg"), QStringLiteral("-quality"),
+                                 QStringLiteral("75"), QStringLiteral("-baseline"),
+                                 QStringLiteral("-dct"), QStringLiteral("float"), ppm},
+                                reference);
+        QFile a(picture), b(reference);
+        run.sameBytes = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) &&
+                        a.readAll() == b.readAll();
+        c.prose.push_back(run);
+    };
     auto measureProse = [&](const char* name, const QString& prose) {
         ProseRun run;
         run.name = QString::fromLatin1(name);
@@ -132,22 +147,30 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
         QImage raster(snapshot.width(), snapshot.linesHeight() + picture::ExtraHeight,
                       QImage::Format_RGB32);
         snapshot.paint(raster, 0);
-        run.raster = raster.size();
-        const QString ppm = folder + QStringLiteral("/%1.ppm").arg(run.name);
-        raster.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
-        const QString reference = folder + QStringLiteral("/%1-cjpeg.jpg").arg(run.name);
-        run.cjpeg = timeProcess({QStringLiteral("cjpeg"), QStringLiteral("-quality"),
-                                 QStringLiteral("75"), QStringLiteral("-baseline"),
-                                 QStringLiteral("-dct"), QStringLiteral("float"), ppm},
-                                reference);
-        QFile a(folder + QStringLiteral("/%1.jpg").arg(run.name)), b(reference);
-        run.sameBytes = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) &&
-                        a.readAll() == b.readAll();
-        c.prose.push_back(run);
+        againstCjpeg(run, raster, folder + QStringLiteral("/%1.jpg").arg(run.name));
         return text;
     };
     const QString text = measureProse("prose", prose);
     measureProse("even", workloads::evenProse(100000, 7000, 7));
+    // The first prose at --scale 2, as for phones, where the converter has it: cjpeg on its
+    // picture decoded, a raster of the same size.
+    QProcess help;
+    help.start(convert, {QStringLiteral("--help")});
+    help.waitForFinished();
+    if (help.readAllStandardOutput().contains("--scale")) {
+        ProseRun run = c.prose.front();
+        run.name = QStringLiteral("prose-scale-2");
+        run.decoded = true;
+        run.target = 2.0;
+        const QString picture = folder + QStringLiteral("/%1.jpg").arg(run.name);
+        run.whole = timeProcess({convert, QStringLiteral("-q"), QStringLiteral("--scale"),
+                                 QStringLiteral("2"), QStringLiteral("-o"), picture, text});
+        // Taller than Qt's reader takes by default.
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(0);
+        againstCjpeg(run, QImageReader(picture).read(), picture);
+        QImageReader::setAllocationLimit(limit);
+    }
     const QSize raster = c.prose.front().raster;
 
     // The same text through pango-view, for the record, when it is installed.
@@ -198,9 +221,12 @@ void printConverter(QTextStream& out, const Converter& c) {
             << "), whole process: " << format(run.whole.wall) << " ms, CPU "
             << format(run.whole.cpu) << " ms; cjpeg on the same raster " << format(run.cjpeg.wall)
             << " ms, CPU " << format(run.cjpeg.cpu) << " ms"
-            << (run.sameBytes ? " (same bytes)" : " (other bytes!)") << ": ratio "
-            << format(run.whole.wall.median() / run.cjpeg.wall.median(), 2) << ", CPU "
-            << format(run.whole.cpu.median() / run.cjpeg.cpu.median(), 2) << " (target 3.0)\n";
+            << (run.decoded     ? " (the picture decoded)"
+                : run.sameBytes ? " (same bytes)"
+                                : " (other bytes!)")
+            << ": ratio " << format(run.whole.wall.median() / run.cjpeg.wall.median(), 2)
+            << ", CPU " << format(run.whole.cpu.median() / run.cjpeg.cpu.median(), 2) << " (target "
+            << format(run.target, 1) << ")\n";
     if (!c.hasPango)
         out << "   pango-view: not installed\n";
     else

@@ -95,6 +95,8 @@ struct ProseRun {
     QSize raster;
     Timed whole, cjpeg;
     bool sameBytes = false;
+    bool decoded = false; // cjpeg on the converter's picture decoded, not on its raster
+    double target = 3.0;  // the ratio aimed at
 };
 struct Converter {
     // C1: prose and prose of more distinct characters; pango-view on the first.
