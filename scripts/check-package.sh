@@ -54,6 +54,19 @@ dpkg-deb --field "$deb" Depends Recommends
 echo "== lintian"
 as_user "${clean_env[@]}" lintian --fail-on error "$deb" || fail "lintian found errors"
 
+echo "== hardening"
+# Both programs hardened as Debian builds its own: no hardening note from lintian (they are only
+# shown on request) and none of hardening-check's checks failed.
+out=$(as_user "${clean_env[@]}" lintian --display-info \
+    --tags hardening-no-fortify-functions,hardening-no-bindnow,hardening-no-relro,hardening-no-pie \
+    "$deb" 2>&1) || fail "lintian failed: $out"
+[ -z "$out" ] || fail "lintian: $out"
+# Debian 12's flags have no control-flow protection, so that check is left out.
+for program in zorna-text-to-image zorna-convert; do
+    hardening-check --quiet --nocfprotection "$root/usr/bin/$program" ||
+        fail "$(hardening-check --nocfprotection "$root/usr/bin/$program")"
+done
+
 echo "== desktop-file-validate"
 desktops=("$root"/usr/share/applications/*.desktop)
 [ ${#desktops[@]} -eq 1 ] && [ -f "${desktops[0]}" ] || fail "not one desktop entry"

@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libjpeg-turbo-progs libicu-dev
     fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji
     locales libc-l10n qt6-translations-l10n xdg-utils pango1.0-tools
-    dpkg-dev file lintian desktop-file-utils appstream
+    dpkg-dev file lintian devscripts desktop-file-utils appstream
 )
 [ "${ZORNA_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$ZORNA_SETUP_EXTRA" && packages+=("${extra[@]}")
 
