@@ -1,7 +1,7 @@
 // Benchmark of the conversion through the real window, offscreen, in a folder of its own, and of
 // the command-line converter as whole processes. Run: build/bench/zorna-bench (--emoji,
-// --flushes or --converter for that family alone). Each family of workloads has its own file
-// (families.h); this one starts the process and runs them in order.
+// --flushes, --converter or --hostile for that family alone). Each family of workloads has its
+// own file (families.h); this one starts the process and runs them in order.
 
 #include "families.h"
 #include "workloads.h"
@@ -36,8 +36,10 @@ struct Alone {
     const char* option;
     int (*run)(TForm1& form, const QString& folder, QTextStream& out);
 };
-constexpr Alone Modes[] = {
-    {"--emoji", emojiAlone}, {"--flushes", flushesAlone}, {"--converter", converterAlone}};
+constexpr Alone Modes[] = {{"--emoji", emojiAlone},
+                           {"--flushes", flushesAlone},
+                           {"--converter", converterAlone},
+                           {"--hostile", hostileAlone}};
 
 // All families. First conversions and typing in fresh processes come first, before this one
 // loads the machine's caches further.

@@ -30,20 +30,10 @@
 
 namespace bench {
 
-namespace {
-
-struct ProcessRun {
-    double ms = 0;
-    double cpuMs = 0; // user and system, all threads
-    double peakMb = 0;
-    int exitCode = -1;
-};
-
 // One run of a program as its own process, standard output into a file (or /dev/null) and
 // standard error discarded. A small process of this program starts it: a child's peak counts
 // from the resident size of the process it came from.
-ProcessRun runProcess(const QStringList& args,
-                      const QString& output = QStringLiteral("/dev/null")) {
+ProcessRun runProcess(const QStringList& args, const QString& output) {
     QProcess helper;
     helper.start(QCoreApplication::applicationFilePath(),
                  QStringList{QStringLiteral("--measure-child"), output} + args);
@@ -58,6 +48,8 @@ ProcessRun runProcess(const QStringList& args,
     }
     return run;
 }
+
+namespace {
 
 Timed timeProcess(const QStringList& args, const QString& output = QStringLiteral("/dev/null")) {
     Timed timed;

@@ -116,6 +116,15 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
 void printConverter(QTextStream& out, const Converter& converter);
 int converterAlone(TForm1& form, const QString& folder, QTextStream& out); // --converter
 int measureChild(int argc, char** argv); // --measure-child OUTPUT PROGRAM ARGS...
+// One run of a program as its own process (through --measure-child), standard output into
+// output and standard error discarded.
+struct ProcessRun {
+    double ms = 0;
+    double cpuMs = 0; // user and system, all threads
+    double peakMb = 0;
+    int exitCode = -1;
+};
+ProcessRun runProcess(const QStringList& args, const QString& output = QStringLiteral("/dev/null"));
 
 // flushes.cpp: what the flushes to disk cost.
 struct Flushes {
@@ -124,5 +133,9 @@ struct Flushes {
 Flushes measureFlushes(TForm1& form, const QString& text);
 void printFlushes(QTextStream& out, const QString& folder, const Flushes& w1, const Flushes& w2);
 int flushesAlone(TForm1& form, const QString& folder, QTextStream& out); // --flushes
+
+// hostile.cpp: H1 to H3, hostile input: each kind at the window's limit, the converter on long
+// unbreakable lines and a book, and a soak of 1,000 mixed files in one converter process.
+int hostileAlone(TForm1& form, const QString& folder, QTextStream& out); // --hostile
 
 } // namespace bench

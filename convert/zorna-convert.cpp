@@ -94,10 +94,7 @@ QString textOfFile(const QByteArray& bytes, const QByteArray& encoding) {
         throw Refusal{QStringLiteral("not valid %1 at byte %2 (try --encoding)")
                           .arg(QString::fromLatin1(decoded.encoding))
                           .arg(decoded.invalidAt + 1)};
-    QString& text = decoded.text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    return textfile::withLineFeeds(std::move(decoded.text));
 }
 
 // "poem.txt" gives "poem.jpg", in the same folder or in folder when given.

@@ -84,8 +84,9 @@ public:
               (::geteuid() != 0 || (asNobody_ = ::seteuid(65534) == 0));
     }
     ~WriteRefused() {
-        if (asNobody_)
-            ::seteuid(0);
+        // The tests after this one need root again.
+        if (asNobody_ && ::seteuid(0) != 0)
+            qFatal("cannot take root back");
         ::chmod(where_.constData(), 0755);
     }
     bool ok() const { return ok_; }

@@ -50,4 +50,10 @@ Decoded decode(QByteArrayView bytes, const QByteArray& encoding) {
     return d;
 }
 
+QString withLineFeeds(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace textfile

@@ -22,4 +22,7 @@ struct Decoded {
 
 Decoded decode(QByteArrayView bytes, const QByteArray& encoding = {});
 
+// The text with its line breaks as the text area takes them: CR LF, LF and CR alike become LF.
+QString withLineFeeds(QString text);
+
 } // namespace textfile

@@ -140,7 +140,9 @@ qint64 heightAtLeast(const TMemo& memo, QStringView text, qint64 enough) {
         // A line holds one character even when it is wider than the line.
         advance += std::min(metrics.horizontalAdvance(c), width);
     }
-    lines += std::max<qreal>(advance / width, 1);
+    // The empty line after a final line break is not a line of the text.
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        lines += std::max<qreal>(advance / width, 1);
     return qint64(lines * lineHeight);
 }
 

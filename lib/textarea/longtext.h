@@ -10,9 +10,11 @@ namespace longtext {
 
 // Qt wraps a paragraph without break points in time quadratic in its length: each line looks
 // for the end of the word first, and the word is the rest of the paragraph. This cuts every
-// paragraph longer than a few thousand characters into paragraphs of whole lines, just where
-// memo wraps it, so that each is laid out on its own; the lines and their places stay the same.
-// Paragraphs with right-to-left text keep their direction only whole, and are left alone.
+// paragraph longer than a thousand characters into paragraphs of whole lines, where memo wraps
+// it, so that each is laid out on its own. The lines stay, but for what Qt takes from a whole run
+// of characters: a line's height is the tallest face's in its run, and a run shaped apart may
+// move a wrap by a character. Paragraphs with right-to-left text keep their direction only
+// whole, and are left alone.
 QString cutAtWraps(const TMemo& memo, const QString& text);
 
 // Fewer picture rows than the lines of text (LF separated) take in memo, found without laying

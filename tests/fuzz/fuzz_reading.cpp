@@ -1,0 +1,84 @@
+// Fuzz target: bytes as the converter reads a text file. They are refused when they hold a NUL
+// (UTF-16 and UTF-32 aside), decoded in the code page (UTF-8 or GBK; invalid bytes are refused) or
+// the encoding their byte-order mark names, given LF line breaks, and long paragraphs are cut
+// where the text area wraps them. The cut text is the same text in about as many lines (a cut
+// may move a wrap by a character where Qt shaped a run apart, and a line is as high as its own
+// faces need), and the cheap lower bound of its height never passes the height it takes.
+// Anything else aborts.
+//
+// Input: the first byte picks GBK (bit 0) and how many times the rest is repeated (bits 1-3:
+// 1 to 128 times, for long runs); the rest is the file.
+
+#include "lib/text/codepage.h"
+#include "lib/text/textfile.h"
+#include "lib/textarea/longtext.h"
+#include "lib/textarea/memo.h"
+#include "lib/textarea/textarea.h"
+
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+TMemo* memo = nullptr;
+
+// Long enough for paragraphs to be cut, short enough for Qt's own layout of them to keep up.
+constexpr qsizetype MostCharacters = 20000;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_reading: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    new QApplication(*argc, *argv);
+    memo = new TMemo;
+    memo->setAttribute(Qt::WA_DontShowOnScreen);
+    memo->setUndoRedoEnabled(false);
+    memo->setFont(textarea::defaultFont());
+    memo->resize(textarea::OuterWidth, textarea::OuterHeight);
+    memo->show();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    if (!std::setlocale(LC_ALL, data[0] & 1 ? "zh_CN.GBK" : "C.UTF-8"))
+        fail("locale missing");
+    codepage::reload();
+    QByteArray bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
+                           .repeated(1 << ((data[0] >> 1) & 7));
+
+    if (!textfile::looksLikeText(bytes))
+        return 0;
+    const textfile::Decoded decoded = textfile::decode(bytes);
+    if (decoded.invalidAt >= 0)
+        return 0;
+    if (decoded.text.contains(QChar(0)) && !codepage::writesZeroBytes(decoded.encoding))
+        fail("a NUL in a text of a byte code page");
+    const QString text = textfile::withLineFeeds(decoded.text).left(MostCharacters);
+    if (text.contains(QLatin1Char('\r')))
+        fail("a CR left");
+
+    memo->SetText(text);
+    const MemoSnapshot whole(*memo);
+    if (longtext::heightAtLeast(*memo, text, std::numeric_limits<int>::max()) > whole.linesHeight())
+        fail("the lower bound passes the height");
+    const QString cut = longtext::cutAtWraps(*memo, text);
+    if (QString(cut).remove(QLatin1Char('\n')) != QString(text).remove(QLatin1Char('\n')))
+        fail("cutting changed the text");
+    if (cut != text) {
+        memo->SetText(cut);
+        const int cuts = int(cut.count(QLatin1Char('\n')) - text.count(QLatin1Char('\n')));
+        if (std::abs(MemoSnapshot(*memo).lineCount() - whole.lineCount()) > cuts)
+            fail("cut paragraphs wrap into other lines");
+    }
+    return 0;
+}
