@@ -45,6 +45,7 @@ struct Options {
     QFont font;
     QColor color, background; // invalid: the text area's own
     int width = textarea::PictureWidth;
+    qreal scale = 1; // device pixels to a pixel, as on a screen of that ratio
     bool footer = true;
     int pageHeight = 0; // 0: one picture
     bool quiet = false;
@@ -167,6 +168,7 @@ public:
     explicit Converter(const Options& options) : options_(options) {
         memo_.setAttribute(Qt::WA_DontShowOnScreen);
         memo_.setUndoRedoEnabled(false); // one text at a time, never edited
+        memo_.SetRatio(options.scale);
         memo_.setFont(options.font);
         if (options.color.isValid())
             memo_.SetFontColor(options.color);
@@ -359,11 +361,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Cut the text into pages of whole lines, each at most PIXELS high with "
                        "its blank band: FILE-1.jpg, FILE-2.jpg, ..."),
         QStringLiteral("PIXELS"));
+    const QCommandLineOption scaleOption(
+        QStringLiteral("scale"),
+        QStringLiteral("Device pixels to a pixel, 1 to 4 (default 1): the window's picture on a "
+                       "screen of that ratio; 2 for phones."),
+        QStringLiteral("RATIO"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Show no progress line."));
     parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
                        italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, quietOption});
+                       pageOption, scaleOption, quietOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -403,8 +410,16 @@ int main(int argc, char* argv[]) {
         if (parser.isSet(widthOption))
             options.width = pixels(parser, widthOption, 1);
         options.footer = !parser.isSet(noFooterOption);
+        if (parser.isSet(scaleOption)) {
+            bool ok = false;
+            options.scale = parser.value(scaleOption).toDouble(&ok);
+            if (!ok || !(options.scale >= 1 && options.scale <= 4))
+                throw UsageFailure{QStringLiteral("--scale: '%1' is not a ratio from 1 to 4")
+                                       .arg(parser.value(scaleOption))};
+        }
         if (parser.isSet(pageOption))
-            options.pageHeight = pixels(parser, pageOption, picture::ExtraHeight + 1);
+            options.pageHeight =
+                pixels(parser, pageOption, qRound(picture::ExtraHeight * options.scale) + 1);
         options.quiet = parser.isSet(quietOption);
         options.outputDir = parser.value(dirOption);
         options.output = parser.value(outputOption);

@@ -251,20 +251,25 @@ private slots:
         memo->SetFontColor(QColor(20, 60, 120));
         form_->BitBtn1->setFocus();
 
+        // On a screen of ratio 2 too, device pixel for device pixel.
         const MemoSnapshot snapshot(*memo);
+        const qreal ratio = memo->devicePixelRatioF();
+        QCOMPARE(snapshot.scale(), ratio);
         QVERIFY(snapshot.lineCount() >= 80);
-        const int height = snapshot.linesHeight() + TForm1::ExtraHeight;
+        const int height = snapshot.linesHeight() + snapshot.scaled(TForm1::ExtraHeight);
         QImage painted(snapshot.width(), height, QImage::Format_RGB32);
         snapshot.paint(painted, 0);
 
         const int margin = int(memo->document()->documentMargin());
         const int oldHeight = memo->height();
-        memo->resize(memo->width(), height + 2 * margin + 4);
+        memo->resize(memo->width(), int(height / ratio) + 2 * margin + 4);
         memo->verticalScrollBar()->setValue(0);
         QImage shown(snapshot.width(), height, QImage::Format_RGB32);
+        shown.setDevicePixelRatio(ratio);
         memo->viewport()->render(&shown, QPoint(0, -margin));
         memo->resize(memo->width(), oldHeight);
-        QCOMPARE(shown.width(), memo->viewport()->width());
+        shown.setDevicePixelRatio(1);
+        QCOMPARE(shown.width(), qRound(memo->viewport()->width() * ratio));
         QVERIFY(painted == shown);
     }
 

@@ -447,6 +447,11 @@ private slots:
         QTest::newRow("size not a number") << QStringList{"--size", "big", "in.txt"};
         QTest::newRow("width zero") << QStringList{"--width", "0", "in.txt"};
         QTest::newRow("page without room") << QStringList{"--page-height", "130", "in.txt"};
+        QTest::newRow("page without room at scale 2")
+            << QStringList{"--scale", "2", "--page-height", "260", "in.txt"};
+        QTest::newRow("scale below 1") << QStringList{"--scale", "0.5", "in.txt"};
+        QTest::newRow("scale above 4") << QStringList{"--scale", "4.5", "in.txt"};
+        QTest::newRow("scale not a number") << QStringList{"--scale", "nan", "in.txt"};
         QTest::newRow("no such colour") << QStringList{"--color", "notacolour", "in.txt"};
         QTest::newRow("no such encoding") << QStringList{"--encoding", "NO-SUCH", "in.txt"};
         QTest::newRow("one output, two inputs") << QStringList{"-o", "x.jpg", "in.txt", "in.txt"};

@@ -17,6 +17,30 @@ void checkSize(qint64 width, qint64 height) {
         throw Exception(QStringLiteral("JPEG error #%1").arg(JpegWriter::ImageTooBig));
 }
 
+qint64 pictureHeight(const MemoSnapshot& snapshot) {
+    return qint64(snapshot.linesHeight()) + snapshot.scaled(ExtraHeight);
+}
+
+// A picture past the encoder's limit at the text area's ratio is drawn at the largest ratio that
+// fits, never below 1: what converts on a screen of ratio 1 converts on every screen.
+void fitToLimit(MemoSnapshot& snapshot) {
+    const qreal asked = snapshot.scale();
+    if (asked <= 1 || (pictureHeight(snapshot) <= JpegWriter::MaxDimension &&
+                       snapshot.width() <= JpegWriter::MaxDimension))
+        return;
+    snapshot.setScale(1);
+    const qreal height = qreal(pictureHeight(snapshot));
+    const qreal most = qMax(height, qreal(snapshot.width()));
+    qreal scale = qBound(qreal(1), JpegWriter::MaxDimension / most, asked);
+    snapshot.setScale(scale);
+    // Rounding up may pass the limit by a row or two.
+    while (scale > 1 && (pictureHeight(snapshot) > JpegWriter::MaxDimension ||
+                         snapshot.width() > JpegWriter::MaxDimension)) {
+        scale = qMax(qreal(1), scale - 1 / most);
+        snapshot.setScale(scale);
+    }
+}
+
 int linesHeight(const MemoSnapshot& snapshot, const Page& page) {
     if (page.firstLine >= page.endLine)
         return 0;
@@ -31,8 +55,9 @@ QByteArray compress(TMemo& memo) {
         ProfileStage stage(&ConversionProfile::layout);
         laidOut.emplace(memo);
     }
+    fitToLimit(*laidOut);
     const MemoSnapshot& snapshot = *laidOut;
-    const qint64 height = qint64(snapshot.linesHeight()) + ExtraHeight;
+    const qint64 height = pictureHeight(snapshot);
     checkSize(snapshot.width(), height);
     return compressInBands(snapshot.width(), int(height), BandRows,
                            [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); });
@@ -51,7 +76,7 @@ bool writeNew(TMemo& memo, const QString& path) {
 }
 
 std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {
-    const int room = pageHeight - ExtraHeight;
+    const int room = pageHeight - snapshot.scaled(ExtraHeight);
     std::vector<Page> pages;
     const int count = snapshot.lineCount();
     for (int first = 0; first < count;) {
@@ -72,7 +97,7 @@ std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {
 }
 
 QByteArray compress(const MemoSnapshot& snapshot, const Page& page) {
-    const qint64 height = qint64(linesHeight(snapshot, page)) + ExtraHeight;
+    const qint64 height = qint64(linesHeight(snapshot, page)) + snapshot.scaled(ExtraHeight);
     checkSize(snapshot.width(), height);
     const int top = page.firstLine < page.endLine ? snapshot.lineTop(page.firstLine) : 0;
     return compressInBands(snapshot.width(), int(height), BandRows,

@@ -11,10 +11,11 @@ class MemoSnapshot;
 // band below, compressed as JPEG in bands so that a tall picture never exists whole in memory.
 namespace picture {
 
-constexpr int ExtraHeight = 130; // blank band below the lines
+constexpr int ExtraHeight = 130; // blank band below the lines, in pixels at ratio 1
 constexpr int BandRows = 256;    // rows painted and compressed at a time
 
-// The JPEG stream; "JPEG error #41" before any raster is made when it would be too large.
+// The JPEG stream at the text area's ratio, or at the largest below it that the encoder takes;
+// "JPEG error #41" before any raster is made when even ratio 1 is too large.
 QByteArray compress(TMemo& memo);
 // Compresses and writes path, replacing what is there; see saveWholeFile for the failures.
 void write(TMemo& memo, const QString& path);
@@ -27,7 +28,7 @@ struct Page {
     int endLine = 0;
 };
 
-// The lines cut into pages at most pageHeight rows tall, band included, each holding as many
+// The lines cut into pages at most pageHeight device rows tall, band included, each holding as many
 // whole lines as fit; every line is on exactly one page. A text without lines is one page of
 // the band alone. Throws when a line alone is too tall for a page.
 std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight);

@@ -40,3 +40,17 @@ QFont withChineseFallback(const QFont& font) {
     result.setFamilies(families);
     return result;
 }
+
+QFont drawnAt(const QFont& font, qreal ratio) {
+    QFont result = font;
+    // Hinting fits outlines to the grid of the font's own pixel size. At ratio 1 that grid is the
+    // device's, and light hinting keeps horizontal strokes crisp; scaled, the glyphs are hinted at
+    // the logical size and then stretched, strokes land between device pixels, so they are drawn
+    // from their true outlines. Left to Qt, a scaled screen drops hinting and xcb reads X
+    // resources, while the converter offscreen keeps fontconfig's choice.
+    result.setHintingPreference(ratio == 1 ? QFont::PreferVerticalHinting : QFont::PreferNoHinting);
+    // Greyscale edges only: xcb may report a subpixel order, offscreen never does.
+    result.setStyleStrategy(
+        QFont::StyleStrategy(result.styleStrategy() | QFont::NoSubpixelAntialias));
+    return result;
+}

@@ -10,3 +10,7 @@ QFont withChineseFallback(const QFont& font);
 
 // The installed Simplified Chinese faces, best first.
 QStringList simplifiedChineseFaces();
+
+// The font as it is drawn at ratio device pixels to a pixel, whatever the platform would choose:
+// the window under xcb, on a scaled screen and the converter offscreen then draw the same glyphs.
+QFont drawnAt(const QFont& font, qreal ratio);

@@ -1,6 +1,7 @@
 #include "lib/textarea/memo.h"
 
 #include "lib/textarea/emoji.h"
+#include "lib/textarea/fonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -127,6 +128,33 @@ int TMemo::ClientHeight() const {
     return viewport()->height();
 }
 
+qreal TMemo::Ratio() const {
+    return ratio_ > 0 ? ratio_ : devicePixelRatioF();
+}
+
+void TMemo::SetRatio(qreal ratio) {
+    ratio_ = ratio;
+    followRatio();
+}
+
+// True when the font changed.
+bool TMemo::followRatio() {
+    const QFont wanted = drawnAt(font(), Ratio());
+    if (wanted.hintingPreference() == font().hintingPreference() &&
+        wanted.styleStrategy() == font().styleStrategy())
+        return false;
+    setFont(wanted);
+    return true;
+}
+
+bool TMemo::event(QEvent* event) {
+    const bool done = QPlainTextEdit::event(event);
+    // Moved to a screen of another density, or shown on one for the first time.
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
+        followRatio();
+    return done;
+}
+
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     emit DblClick();
@@ -134,12 +162,14 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TMemo::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    // A new font takes the ratio's hinting first; that change follows the emoji.
+    if (event->type() == QEvent::FontChange && !followRatio())
         emoji_->followFont(); // the document has the new font by now
 }
 
 MemoSnapshot::MemoSnapshot(TMemo& memo)
-    : background_(memo.Color()), text_(memo.FontColor()), width_(memo.ClientWidth()) {
+    : background_(memo.Color()), text_(memo.FontColor()), width_(memo.ClientWidth()),
+      scale_(memo.Ratio()) {
     QTextDocument* doc = memo.document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
@@ -161,8 +191,7 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             ownHeight += line.height();
-            lines_.push_back({int(std::floor(top + line.y())),
-                              int(std::ceil(top + line.y() + line.height())),
+            lines_.push_back({top + line.y(), top + line.y() + line.height(),
                               block.position() + line.textStart()});
         }
         if (ownHeight >= qreal(1 << 25))
@@ -170,9 +199,25 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
         spans_.push_back({block, top, height});
         top += height;
     }
-    // Huge fonts report lines tens of thousands of pixels tall: their sum can pass an int.
+    linesHeight_ = top;
+}
+
+namespace {
+// Huge fonts report lines tens of thousands of pixels tall: their sum can pass an int.
+int devicePixels(qreal pixels) {
     constexpr int Most = std::numeric_limits<int>::max();
-    linesHeight_ = top < qreal(Most) ? int(std::ceil(top)) : Most;
+    return pixels < qreal(Most) ? int(pixels) : Most;
+}
+} // namespace
+
+int MemoSnapshot::linesHeight() const {
+    return devicePixels(std::ceil(linesHeight_ * scale_));
+}
+int MemoSnapshot::lineTop(int i) const {
+    return devicePixels(std::floor(lines_[size_t(i)].top * scale_));
+}
+int MemoSnapshot::lineBottom(int i) const {
+    return devicePixels(std::ceil(lines_[size_t(i)].bottom * scale_));
 }
 
 void MemoSnapshot::paint(QImage& band, int y0) const {
@@ -194,11 +239,13 @@ void MemoSnapshot::draw(QImage& band, int y0, const QRect* clip) const {
     painter.setPen(text_);
     if (clip)
         painter.setClipRect(*clip);
-    const qreal bandTop = y0;
-    const qreal bandBottom = y0 + band.height();
+    // Drawn in pixels onto device pixels, as the text area draws itself on its screen.
+    painter.scale(scale_, scale_);
+    const qreal bandTop = y0 / scale_;
+    const qreal bandBottom = (y0 + band.height()) / scale_;
     auto it = std::lower_bound(spans_.begin(), spans_.end(), bandTop,
                                [](const Span& s, qreal y) { return s.top + s.height <= y; });
-    const QRectF shown(0, 0, band.width(), band.height());
+    const QRectF shown(0, 0, band.width() / scale_, bandBottom - bandTop);
     for (; it != spans_.end() && it->top < bandBottom; ++it)
         it->block.layout()->draw(&painter, QPointF(0, it->top - bandTop), {}, shown);
 }

@@ -38,6 +38,11 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // Device pixels to a pixel that the text area is drawn at, on screen and in its picture: its
+    // screen's, unless set. The font's hinting follows it.
+    qreal Ratio() const;
+    void SetRatio(qreal ratio);
+
 signals:
     void Change();
     void DblClick();
@@ -45,25 +50,34 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool followRatio();
+
+    qreal ratio_ = 0;         // 0: the screen's
     EmojiHighlighter* emoji_; // owned by the document
 };
 
 // The text area's content laid out at its width, every line from the first, ready to be painted
-// in bands. Picture row 0 is the top of the first line: the text area's top margin is scrolled
-// away.
+// in bands at a scale, the text area's ratio unless set. Picture row 0 is the top of the first
+// line: the text area's top margin is scrolled away. Rows and widths count device pixels.
 class MemoSnapshot {
 public:
     explicit MemoSnapshot(TMemo& memo);
 
-    int width() const { return width_; }
+    qreal scale() const { return scale_; }
+    void setScale(qreal scale) { scale_ = scale; }
+    // Device pixels of a length in pixels at the scale.
+    int scaled(int pixels) const { return qRound(pixels * scale_); }
+
+    int width() const { return scaled(width_); }
     // Sum of the heights of the shown lines, without the empty line after a final line break.
-    int linesHeight() const { return linesHeight_; }
+    int linesHeight() const;
     int lineCount() const { return int(lines_.size()); }
     // Picture rows of line i (as shown, wrapped pieces counted): from top to before bottom.
-    int lineTop(int i) const { return lines_[size_t(i)].top; }
-    int lineBottom(int i) const { return lines_[size_t(i)].bottom; }
+    int lineTop(int i) const;
+    int lineBottom(int i) const;
     // Where line i starts in the text, paragraph breaks counted as one character.
     int lineStart(int i) const { return lines_[size_t(i)].start; }
     // Fills band with rows y0 .. y0 + band.height() - 1 of the picture; rows past the lines
@@ -74,8 +88,8 @@ public:
 
 private:
     struct Line {
-        int top;
-        int bottom;
+        qreal top;
+        qreal bottom;
         int start;
     };
     void draw(QImage& band, int y0, const QRect* clip) const;
@@ -90,5 +104,6 @@ private:
     QColor background_;
     QColor text_;
     int width_ = 0;
-    int linesHeight_ = 0;
+    qreal linesHeight_ = 0;
+    qreal scale_ = 1;
 };

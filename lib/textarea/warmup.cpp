@@ -102,21 +102,24 @@ bool MemoWarmUp::drawLines(const QTextBlock& block, const QElapsedTimer& clock) 
         if (clock.elapsed() >= SliceMs)
             return false;
         const QTextLine line = lines->lineAt(line_);
-        if (line.height() > MaxLineHeight)
+        const qreal ratio = memo_->Ratio();
+        if (line.height() * ratio > MaxLineHeight)
             continue; // glyphs this large are drawn from their outlines, not from the caches
-        // Drawn as the picture draws it, at the same horizontal place and in the same kind of
-        // raster, so the glyphs land in the caches the picture's painting reads.
-        const int height = int(std::ceil(line.height())) + 1;
-        if (scratch_.width() != width_ || scratch_.height() < height)
+        // Drawn as the picture draws it, at the same horizontal place, ratio and kind of raster,
+        // so the glyphs land in the caches the picture's painting reads.
+        const int width = int(std::ceil(width_ * ratio));
+        const int height = int(std::ceil((line.height() + 1) * ratio));
+        if (scratch_.width() != width || scratch_.height() < height)
             scratch_ =
-                QImage(qMax(width_, 1), qMax(height, scratch_.height()), QImage::Format_RGB32);
+                QImage(qMax(width, 1), qMax(height, scratch_.height()), QImage::Format_RGB32);
         QPainter painter(&scratch_);
         painter.setPen(memo_->FontColor());
+        painter.scale(ratio, ratio);
         // The line's top at row 0; the clip, a little inside it, leaves out its neighbours.
         const qreal y = lines->position().y() + line.y();
         const qreal top = std::floor(y);
         lines->draw(&painter, QPointF(0, -top), {},
-                    QRectF(0, y - top + 0.25, scratch_.width(), line.height() - 0.5));
+                    QRectF(0, y - top + 0.25, width_, line.height() - 0.5));
     }
     return true;
 }

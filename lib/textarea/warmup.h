@@ -26,7 +26,7 @@ public:
     static constexpr int SliceMs = 3;           // work done at a time, at most about
     static constexpr int DelayMs = 25;          // from a change to the first slice
     static constexpr int MaxBlockLength = 4000; // characters of a block laid out here
-    static constexpr int MaxLineHeight = 128;   // pixels of a line drawn here
+    static constexpr int MaxLineHeight = 128;   // device pixels of a line drawn here
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
