@@ -45,7 +45,8 @@ struct Options {
     QFont font;
     QColor color, background; // invalid: the text area's own
     int width = textarea::PictureWidth;
-    qreal scale = 1; // device pixels to a pixel, as on a screen of that ratio
+    qreal scale = 1;          // device pixels to a pixel, as on a screen of that ratio
+    picture::Encoding stored; // JPEG at the window's quality unless asked
     bool footer = true;
     int pageHeight = 0; // 0: one picture
     bool quiet = false;
@@ -98,14 +99,14 @@ QString textOfFile(const QByteArray& bytes, const QByteArray& encoding) {
     return textfile::withLineFeeds(std::move(decoded.text));
 }
 
-// "poem.txt" gives "poem.jpg", in the same folder or in folder when given.
-QString pictureFor(const QString& input, const QString& folder) {
+// "poem.txt" gives "poem.jpg" (or "poem.png"), in the same folder or in folder when given.
+QString pictureFor(const QString& input, const QString& folder, bool png) {
     const qsizetype slash = input.lastIndexOf(QLatin1Char('/'));
     QString name = input.mid(slash + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         name.truncate(dot);
-    name += QStringLiteral(".jpg");
+    name += png ? QStringLiteral(".png") : QStringLiteral(".jpg");
     if (!folder.isEmpty())
         return QDir(folder).filePath(name);
     return input.left(slash + 1) + name;
@@ -182,8 +183,9 @@ public:
         const QString text = textFrom(input);
         QString picture = options_.output;
         if (picture.isEmpty())
-            picture = input == QLatin1String("-") ? QStringLiteral("-")
-                                                  : pictureFor(input, options_.outputDir);
+            picture = input == QLatin1String("-")
+                          ? QStringLiteral("-")
+                          : pictureFor(input, options_.outputDir, options_.stored.png);
         if (options_.pageHeight && text.size() > SectionLength) {
             writeInSections(input, picture, text);
             return;
@@ -192,12 +194,12 @@ public:
         if (options_.footer)
             footer::appendTo(memo_);
         if (picture == QLatin1String("-")) {
-            writeStandardOutput(picture::compress(memo_));
+            writeStandardOutput(picture::compress(memo_, options_.stored));
             return;
         }
         if (!options_.pageHeight) {
             claim(input, picture);
-            picture::write(memo_, picture);
+            picture::write(memo_, picture, options_.stored);
             return;
         }
         const MemoSnapshot snapshot(memo_);
@@ -206,7 +208,8 @@ public:
         for (size_t i = 0; i < pages.size(); ++i)
             claim(input, pageOf(picture, int(i) + 1));
         for (size_t i = 0; i < pages.size(); ++i)
-            saveWholeFile(pageOf(picture, int(i) + 1), picture::compress(snapshot, pages[i]));
+            saveWholeFile(pageOf(picture, int(i) + 1),
+                          picture::compress(snapshot, pages[i], options_.stored));
     }
 
 private:
@@ -257,7 +260,7 @@ private:
             for (size_t i = 0; i < done; ++i) {
                 const QString name = pageOf(picture, ++page);
                 claim(input, name);
-                saveWholeFile(name, picture::compress(snapshot, pages[i]));
+                saveWholeFile(name, picture::compress(snapshot, pages[i], options_.stored));
             }
             if (last)
                 return;
@@ -366,11 +369,18 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Device pixels to a pixel, 1 to 4 (default 1): the window's picture on a "
                        "screen of that ratio; 2 for phones."),
         QStringLiteral("RATIO"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("jpeg or png (default: png for an OUTPUT ending in .png, else jpeg)."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption qualityOption(QStringLiteral("quality"),
+                                           QStringLiteral("JPEG quality, 1 to 100 (default 75)."),
+                                           QStringLiteral("N"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Show no progress line."));
     parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
                        italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, scaleOption, quietOption});
+                       pageOption, scaleOption, formatOption, qualityOption, quietOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -420,6 +430,23 @@ int main(int argc, char* argv[]) {
         if (parser.isSet(pageOption))
             options.pageHeight =
                 pixels(parser, pageOption, qRound(picture::ExtraHeight * options.scale) + 1);
+        const QString format = parser.value(formatOption);
+        if (parser.isSet(formatOption) && format != QLatin1String("jpeg") &&
+            format != QLatin1String("png"))
+            throw UsageFailure{QStringLiteral("--format: '%1' is not jpeg or png").arg(format)};
+        options.stored.png =
+            parser.isSet(formatOption)
+                ? format == QLatin1String("png")
+                : parser.value(outputOption).endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+        if (parser.isSet(qualityOption)) {
+            if (options.stored.png)
+                throw UsageFailure{QStringLiteral("--quality is for JPEG, not PNG")};
+            bool ok = false;
+            options.stored.quality = parser.value(qualityOption).toInt(&ok);
+            if (!ok || options.stored.quality < 1 || options.stored.quality > 100)
+                throw UsageFailure{QStringLiteral("--quality: '%1' is not a number from 1 to 100")
+                                       .arg(parser.value(qualityOption))};
+        }
         options.quiet = parser.isSet(quietOption);
         options.outputDir = parser.value(dirOption);
         options.output = parser.value(outputOption);

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <fcntl.h>
 #include <iconv.h>
+#include <jpeglib.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -452,6 +453,10 @@ private slots:
         QTest::newRow("scale below 1") << QStringList{"--scale", "0.5", "in.txt"};
         QTest::newRow("scale above 4") << QStringList{"--scale", "4.5", "in.txt"};
         QTest::newRow("scale not a number") << QStringList{"--scale", "nan", "in.txt"};
+        QTest::newRow("quality 0") << QStringList{"--quality", "0", "in.txt"};
+        QTest::newRow("quality of a PNG")
+            << QStringList{"--quality", "90", "-o", "x.png", "in.txt"};
+        QTest::newRow("no such format") << QStringList{"--format", "gif", "in.txt"};
         QTest::newRow("no such colour") << QStringList{"--color", "notacolour", "in.txt"};
         QTest::newRow("no such encoding") << QStringList{"--encoding", "NO-SUCH", "in.txt"};
         QTest::newRow("one output, two inputs") << QStringList{"-o", "x.jpg", "in.txt", "in.txt"};
@@ -598,6 +603,61 @@ private slots:
         QCOMPARE(QString(pieces).remove(u'\n'), QString(text).remove(u'\n'));
         memo.SetText(pieces);
         QVERIFY(picture::compress(memo) == whole);
+    }
+
+    // PNG: the raster the JPEG is made from, without loss, and named by its output or asked for.
+    void png() {
+        writeText("post.txt", Prose);
+        const QStringList colours = {"--background", "#203050", "--color", "#c81e64"};
+        QCOMPARE(convert(QStringList(colours) << "post.txt").exitCode, 0);
+        QCOMPARE(convert(QStringList(colours) << "--format"
+                                              << "png"
+                                              << "post.txt")
+                     .exitCode,
+                 0);
+        QCOMPARE(convert(QStringList(colours) << "-o"
+                                              << "named.png"
+                                              << "post.txt")
+                     .exitCode,
+                 0);
+        QVERIFY(readFile(file("named.png")) == readFile(file("post.png")));
+        const QImage image(file("post.png"), "PNG");
+        QCOMPARE(image.size(), decodeJpeg(file("post.jpg")).size());
+        QCOMPARE(image.format(), QImage::Format_RGB32); // 8-bit RGB, no alpha
+        for (int y = image.height() - picture::ExtraHeight; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(image.pixel(x, y), qRgb(0x20, 0x30, 0x50));
+        int kept = 0; // glyph cores in the text colour itself
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                kept += image.pixel(x, y) == qRgb(0xc8, 0x1e, 0x64);
+        QVERIFY(kept > 100);
+    }
+
+    // --quality sets libjpeg's quality and nothing else: its scaled standard tables.
+    void quality() {
+        writeText("post.txt", Prose);
+        QCOMPARE(convert({"--quality", "95", "post.txt"}).exitCode, 0);
+        const QByteArray jpeg = readFile(file("post.jpg"));
+        jpeg_decompress_struct in{};
+        jpeg_compress_struct out{};
+        jpeg_error_mgr err{};
+        in.err = jpeg_std_error(&err);
+        out.err = &err;
+        jpeg_create_decompress(&in);
+        jpeg_mem_src(&in, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size());
+        QCOMPARE(jpeg_read_header(&in, TRUE), JPEG_HEADER_OK);
+        jpeg_create_compress(&out);
+        out.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&out);
+        jpeg_set_quality(&out, 95, TRUE);
+        for (int t = 0; t < 2; ++t)
+            for (int i = 0; i < DCTSIZE2; ++i)
+                QCOMPARE(in.quant_tbl_ptrs[t]->quantval[i], out.quant_tbl_ptrs[t]->quantval[i]);
+        QCOMPARE(in.comp_info[0].h_samp_factor, 2); // 4:2:0 as ever
+        QVERIFY(!in.progressive_mode);
+        jpeg_destroy_compress(&out);
+        jpeg_destroy_decompress(&in);
     }
 
     void lineTallerThanPage() {

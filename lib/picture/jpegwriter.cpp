@@ -72,7 +72,8 @@ struct JpegWriter::State {
     }
 };
 
-JpegWriter::JpegWriter(int width, int height, Input input) : d(std::make_unique<State>()) {
+JpegWriter::JpegWriter(int width, int height, Input input, int quality)
+    : d(std::make_unique<State>()) {
     State& s = *d;
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = errorExit;
@@ -101,7 +102,7 @@ JpegWriter::JpegWriter(int width, int height, Input input) : d(std::make_unique<
         s.cinfo.in_color_space = JCS_RGB;
     }
     jpeg_set_defaults(&s.cinfo);
-    jpeg_set_quality(&s.cinfo, Quality, TRUE);
+    jpeg_set_quality(&s.cinfo, quality, TRUE);
     s.cinfo.dct_method = JDCT_FLOAT;
     jpeg_start_compress(&s.cinfo, TRUE);
 }
@@ -133,6 +134,11 @@ QByteArray JpegWriter::finish() {
 QByteArray compressInBands(int width, int height, int bandRows,
                            const std::function<void(QImage& band, int y0)>& paint) {
     JpegWriter writer(width, height, JpegWriter::Input::Rgb32);
+    return compressInBands(writer, width, height, bandRows, paint);
+}
+
+QByteArray compressInBands(RowEncoder& writer, int width, int height, int bandRows,
+                           const std::function<void(QImage& band, int y0)>& paint) {
     const int rows = qMax(1, qMin(bandRows, height));
     std::array<QImage, 2> bands = {QImage(width, rows, QImage::Format_RGB32),
                                    QImage(width, rows, QImage::Format_RGB32)};

@@ -3,6 +3,7 @@
 #include "lib/base/exception.h"
 #include "lib/base/profile.h"
 #include "lib/picture/jpegwriter.h"
+#include "lib/picture/pngwriter.h"
 #include "lib/storage/files.h"
 #include "lib/textarea/memo.h"
 
@@ -41,6 +42,17 @@ void fitToLimit(MemoSnapshot& snapshot) {
     }
 }
 
+QByteArray encode(int width, int height, const Encoding& encoding,
+                  const std::function<void(QImage& band, int y0)>& paint) {
+    std::unique_ptr<RowEncoder> encoder;
+    if (encoding.png)
+        encoder = std::make_unique<PngWriter>(width, height);
+    else
+        encoder =
+            std::make_unique<JpegWriter>(width, height, JpegWriter::Input::Rgb32, encoding.quality);
+    return compressInBands(*encoder, width, height, BandRows, paint);
+}
+
 int linesHeight(const MemoSnapshot& snapshot, const Page& page) {
     if (page.firstLine >= page.endLine)
         return 0;
@@ -49,7 +61,7 @@ int linesHeight(const MemoSnapshot& snapshot, const Page& page) {
 
 } // namespace
 
-QByteArray compress(TMemo& memo) {
+QByteArray compress(TMemo& memo, const Encoding& encoding) {
     std::optional<MemoSnapshot> laidOut;
     {
         ProfileStage stage(&ConversionProfile::layout);
@@ -59,12 +71,12 @@ QByteArray compress(TMemo& memo) {
     const MemoSnapshot& snapshot = *laidOut;
     const qint64 height = pictureHeight(snapshot);
     checkSize(snapshot.width(), height);
-    return compressInBands(snapshot.width(), int(height), BandRows,
-                           [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); });
+    return encode(snapshot.width(), int(height), encoding,
+                  [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); });
 }
 
-void write(TMemo& memo, const QString& path) {
-    const QByteArray jpeg = compress(memo);
+void write(TMemo& memo, const QString& path, const Encoding& encoding) {
+    const QByteArray jpeg = compress(memo, encoding);
     ProfileStage stage(&ConversionProfile::write);
     saveWholeFile(path, jpeg);
 }
@@ -96,14 +108,14 @@ std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {
     return pages;
 }
 
-QByteArray compress(const MemoSnapshot& snapshot, const Page& page) {
+QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding) {
     const qint64 height = qint64(linesHeight(snapshot, page)) + snapshot.scaled(ExtraHeight);
     checkSize(snapshot.width(), height);
     const int top = page.firstLine < page.endLine ? snapshot.lineTop(page.firstLine) : 0;
-    return compressInBands(snapshot.width(), int(height), BandRows,
-                           [&snapshot, &page, top](QImage& band, int y0) {
-                               snapshot.paintLines(band, top + y0, page.firstLine, page.endLine);
-                           });
+    return encode(snapshot.width(), int(height), encoding,
+                  [&snapshot, &page, top](QImage& band, int y0) {
+                      snapshot.paintLines(band, top + y0, page.firstLine, page.endLine);
+                  });
 }
 
 } // namespace picture

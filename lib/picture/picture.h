@@ -16,9 +16,15 @@ constexpr int BandRows = 256;    // rows painted and compressed at a time
 
 // The JPEG stream at the text area's ratio, or at the largest below it that the encoder takes;
 // "JPEG error #41" before any raster is made when even ratio 1 is too large.
-QByteArray compress(TMemo& memo);
+// How a picture is stored: the window's JPEG unless asked otherwise.
+struct Encoding {
+    bool png = false; // lossless 8-bit RGB, the raster the JPEG is made from
+    int quality = 75; // of the JPEG, 1 to 100
+};
+
+QByteArray compress(TMemo& memo, const Encoding& encoding = {});
 // Compresses and writes path, replacing what is there; see saveWholeFile for the failures.
-void write(TMemo& memo, const QString& path);
+void write(TMemo& memo, const QString& path, const Encoding& encoding = {});
 // Compresses and writes path unless something of that name exists: then false, nothing written.
 bool writeNew(TMemo& memo, const QString& path);
 
@@ -32,7 +38,7 @@ struct Page {
 // whole lines as fit; every line is on exactly one page. A text without lines is one page of
 // the band alone. Throws when a line alone is too tall for a page.
 std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight);
-// The page's JPEG stream; the same failures as compress.
-QByteArray compress(const MemoSnapshot& snapshot, const Page& page);
+// The page's stream; the same failures as compress.
+QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding = {});
 
 } // namespace picture
