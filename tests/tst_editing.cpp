@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QInputMethodEvent>
+#include <QLocale>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +212,24 @@ private slots:
                  qPrintable(face));
         QCOMPARE(faceDrawing(form_->Memo1, QStringLiteral("Latin")),
                  QFontInfo(QFont(QStringLiteral("Tahoma"))).family());
+    }
+
+    // Characters both scripts share take the forms of the user's region: Traditional under
+    // Taiwan's or Hong Kong's locale (Macau's follows Hong Kong), Simplified elsewhere.
+    void chineseFormsOfTheLocale_data() {
+        QTest::addColumn<QString>("character");
+        for (const char* c : {"骨", "直", "角", "令"})
+            QTest::newRow(c) << QString::fromUtf8(c);
+    }
+    void chineseFormsOfTheLocale() {
+        QFETCH(QString, character);
+        const QLocale::Territory region = QLocale::system().territory();
+        const QString forms = region == QLocale::Taiwan ? QStringLiteral(" TC")
+                              : region == QLocale::HongKong || region == QLocale::Macau
+                                  ? QStringLiteral(" HK")
+                                  : QStringLiteral(" SC");
+        const QString face = faceDrawing(form_->Memo1, character);
+        QVERIFY2(face.endsWith(forms), qPrintable(face));
     }
 
     // A stand-in file manager records each path it is given, one per line of its record.

@@ -2,6 +2,27 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLocale>
+
+#include <vector>
+
+namespace {
+
+// The faces with the forms of the user's region for the characters Simplified and Traditional
+// Chinese share (骨, 直, 角, 令 differ): Taiwan's, or Hong Kong's for Hong Kong and Macau.
+std::vector<const char*> traditionalFaces() {
+    switch (QLocale::system().territory()) {
+    case QLocale::Taiwan:
+        return {"Noto Sans CJK TC", "Source Han Sans TC", "Noto Serif CJK TC"};
+    case QLocale::HongKong:
+    case QLocale::Macau:
+        return {"Noto Sans CJK HK", "Source Han Sans HK", "Noto Sans CJK TC"};
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 QStringList simplifiedChineseFaces() {
     static const QStringList faces = [] {
@@ -11,9 +32,13 @@ QStringList simplifiedChineseFaces() {
         const QStringList families = QFontDatabase::families();
         // WenQuanYi Micro Hei first: hinted TrueType, crisp at the text area's small sizes, as
         // tall as Latin lines, and several times quicker to paint than the CFF faces in Qt 6.4.
+        // Under a Traditional Chinese locale that region's faces come before them all.
+        std::vector<const char*> wanted = traditionalFaces();
         for (const char* face :
              {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Source Han Sans SC", "Microsoft YaHei",
-              "SimSun", "Noto Serif CJK SC", "Source Han Serif SC", "WenQuanYi Zen Hei"}) {
+              "SimSun", "Noto Serif CJK SC", "Source Han Serif SC", "WenQuanYi Zen Hei"})
+            wanted.push_back(face);
+        for (const char* face : wanted) {
             const QString name = QString::fromLatin1(face);
             if (families.contains(name, Qt::CaseInsensitive))
                 installed << name;
