@@ -6,7 +6,7 @@
 #include "families.h"
 #include "workloads.h"
 
-#include "lib/application/application.h"
+#include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <clocale>
 
 using namespace bench;
 
@@ -87,14 +86,10 @@ int everything(TForm1& form, const QString& folder, QTextStream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     for (const Child& child : Children)
         if (argc >= child.argc && qstrcmp(argv[1], child.option) == 0)
             return child.run(argc, argv);
-    std::setlocale(LC_ALL, "");
-    QApplication app(argc, argv);
-    Application->SetTitle(TForm1::Caption);
+    start::WindowProcess app(argc, argv, start::Display::Offscreen);
     QTemporaryDir folder;
     Communal::SetProgramFolder(folder.path());
     answerBoxes();

@@ -4,13 +4,12 @@
 
 #include "families.h"
 
-#include "lib/application/application.h"
+#include "lib/start/start.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QTextStream>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,10 +61,8 @@ std::pair<Stages, std::vector<Stages>> measureFirst(int number, bool idle, const
 int firstChild(int argc, char** argv) {
     const int number = std::atoi(argv[2]);
     const bool idle = qstrcmp(argv[3], "idle") == 0;
-    std::setlocale(LC_ALL, "");
-    QApplication app(argc, argv);
+    start::WindowProcess app(argc, argv, start::Display::Offscreen);
     Communal::SetProgramFolder(QString::fromLocal8Bit(argv[4]));
-    Application->SetTitle(TForm1::Caption);
     answerBoxes();
     TForm1 form;
     form.show();

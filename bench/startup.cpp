@@ -3,7 +3,7 @@
 
 #include "families.h"
 
-#include "lib/application/application.h"
+#include "lib/start/start.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
 
@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 
 namespace bench {
@@ -58,13 +57,12 @@ Spread timeStartup(const QString& kind, const QString& folder) {
 int startupChild(int argc, char** argv) {
     const QString kind = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
-    std::setlocale(LC_ALL, "");
+    start::beforeApplication(start::Display::Offscreen);
     QApplication app(argc, argv);
     QWidget* window = nullptr;
     if (kind == QLatin1String("app")) {
+        start::afterWindowApplication();
         Communal::SetProgramFolder(folder);
-        Application->Initialize();
-        Application->SetTitle(TForm1::Caption);
         window = new TForm1;
     } else {
         window = new QWidget;

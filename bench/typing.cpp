@@ -3,6 +3,7 @@
 
 #include "families.h"
 
+#include "lib/start/start.h"
 #include "lib/textarea/memo.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 
@@ -66,8 +66,7 @@ Spread measurePaste(TForm1& form, const QString& text) {
 // longest gap less its interval, in wall time and in this thread's processor time (which the
 // machine's other load does not stretch).
 int typingChild(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    QApplication app(argc, argv);
+    start::WindowProcess app(argc, argv, start::Display::Offscreen);
     QTemporaryDir folder;
     Communal::SetProgramFolder(folder.path());
     TForm1 form;

@@ -6,6 +6,7 @@
 #include "lib/conversion/footer.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
+#include "lib/start/start.h"
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
@@ -22,8 +23,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QSet>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -290,31 +289,10 @@ private:
     QSet<QString> written_;
 };
 
-QtMessageHandler qtHandler = nullptr;
-
-// Qt's notes at start-up (no XDG_RUNTIME_DIR, what the offscreen platform cannot do) are no news
-// for a script, which reads standard error for failures; Qt's errors still get through.
-void onlyQtErrors(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtCriticalMsg && type != QtFatalMsg)
-        return;
-    if (qtHandler)
-        qtHandler(type, context, message);
-    else
-        printError(message + QLatin1Char('\n'));
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    std::setlocale(LC_ALL, "");
-    // A file-size limit must fail the write, which is reported, not end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtHandler = qInstallMessageHandler(onlyQtErrors);
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zorna-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZORNA_VERSION));
+    const start::ConverterProcess app(argc, argv);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "lib/application/application.h"
 #include "lib/conversion/footer.h"
+#include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
-#include <clocale>
 #include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <jpeglib.h>
 #include <sched.h>
@@ -21,11 +19,8 @@
 namespace testing {
 
 void startLikeTheProgram() {
-    std::setlocale(LC_ALL, "");
-    codepage::reload();
-    std::signal(SIGXFSZ, SIG_IGN);
-    Application->Initialize();
-    Application->SetTitle(TForm1::Caption);
+    start::beforeApplication(start::Display::Offscreen);
+    start::afterWindowApplication();
 }
 
 void keepMountsPrivate() {

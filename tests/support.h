@@ -17,9 +17,7 @@ class TForm1;
 
 namespace testing {
 
-// Sets the process up as the program's entry does: the user's locale and its code page, the
-// application object initialised and titled, and a file-size limit that fails a write instead of
-// ending the process.
+// Sets the process up as the program's entry does, around the QApplication that Qt Test made.
 void startLikeTheProgram();
 
 // Mounts the process makes from now on are its own and vanish with it, whatever becomes of it

@@ -2,6 +2,7 @@
 
 #include "lib/application/application.h"
 #include "lib/application/dialogs.h"
+#include "lib/base/identity.h"
 #include "lib/conversion/footer.h"
 #include "lib/look/controls.h"
 #include "lib/look/skinframe.h"
@@ -21,7 +22,7 @@
 #include <QLocale>
 #include <QScreen>
 
-const QString TForm1::Caption = QStringLiteral("Zorna Text to Image V1.10");
+const QString TForm1::Caption = identity::caption();
 
 namespace {
 

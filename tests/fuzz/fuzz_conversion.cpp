@@ -8,6 +8,7 @@
 #include "lib/application/application.h"
 #include "lib/application/dialogs.h"
 #include "lib/base/exception.h"
+#include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/memo.h"
 #include "shell/Communal.h"
@@ -19,14 +20,12 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <array>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-QApplication* app = nullptr;
+start::WindowProcess* process = nullptr;
 QTemporaryDir* folder = nullptr;
 TForm1* form = nullptr;
 QString pic;
@@ -51,12 +50,7 @@ bool isProgramFailure(const QString& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::setlocale(LC_ALL, "");
-    std::signal(SIGXFSZ, SIG_IGN);
-    app = new QApplication(*argc, *argv);
-    codepage::reload();
-    Application->SetTitle(TForm1::Caption);
+    process = new start::WindowProcess(*argc, *argv, start::Display::Offscreen);
     folder = new QTemporaryDir;
     if (!folder->isValid())
         fail("no temporary folder");

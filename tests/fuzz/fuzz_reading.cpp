@@ -9,13 +9,13 @@
 // Input: the first byte picks GBK (bit 0) and how many times the rest is repeated (bits 1-3:
 // 1 to 128 times, for long runs); the rest is the file.
 
+#include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
 #include "lib/textarea/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 
-#include <QApplication>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +36,7 @@ constexpr qsizetype MostCharacters = 20000;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    new QApplication(*argc, *argv);
+    new start::ConverterProcess(*argc, *argv);
     memo = new TMemo;
     memo->setAttribute(Qt::WA_DontShowOnScreen);
     memo->setUndoRedoEnabled(false);
