@@ -4,7 +4,7 @@
 #include "families.h"
 #include "measure.h"
 
-#include "lib/conversion/footer.h"
+#include "lib/conversion/conversion.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
 #include "lib/storage/files.h"
@@ -134,7 +134,7 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
         run.distinct = workloads::distinctHan(prose);
         run.whole = timeProcess({convert, QStringLiteral("-q"), text});
         form.Memo1->SetText(prose);
-        footer::appendTo(*form.Memo1);
+        conversion::appendFooter(*form.Memo1);
         const MemoSnapshot snapshot(*form.Memo1);
         QImage raster(snapshot.width(), snapshot.linesHeight() + picture::ExtraHeight,
                       QImage::Format_RGB32);

@@ -66,9 +66,9 @@ int startupChild(int argc, char** argv) {
         window = new TForm1;
     } else {
         window = new QWidget;
-        window->resize(558, 588);
+        window->resize(TForm1::ClientWidth, TForm1::ClientHeight);
         if (kind == QLatin1String("label"))
-            (new QLabel(QStringLiteral("The current length: 0"), window))->move(10, 10);
+            (new QLabel(TForm1::LengthCaption(), window))->move(10, 10);
     }
     FirstPaint firstPaint;
     app.installEventFilter(&firstPaint); // the first widget of the window to paint

@@ -3,7 +3,7 @@
 // JPEG is the window's byte for byte.
 
 #include "lib/base/exception.h"
-#include "lib/conversion/footer.h"
+#include "lib/conversion/conversion.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
 #include "lib/start/start.h"
@@ -191,14 +191,14 @@ public:
         }
         memo_.SetText(text);
         if (options_.footer)
-            footer::appendTo(memo_);
+            conversion::appendFooter(memo_);
         if (picture == QLatin1String("-")) {
             writeStandardOutput(picture::compress(memo_, options_.stored));
             return;
         }
         if (!options_.pageHeight) {
             claim(input, picture);
-            picture::write(memo_, picture, options_.stored);
+            saveWholeFile(picture, picture::compress(memo_, options_.stored));
             return;
         }
         const MemoSnapshot snapshot(memo_);
@@ -251,7 +251,7 @@ private:
             rest = rest.mid(cut);
             memo_.SetText(section);
             if (last && options_.footer)
-                footer::appendTo(memo_);
+                conversion::appendFooter(memo_);
             const MemoSnapshot snapshot(memo_);
             const std::vector<picture::Page> pages =
                 picture::cutIntoPages(snapshot, options_.pageHeight);

@@ -3,6 +3,7 @@
 #include "lib/application/application.h"
 #include "lib/application/dialogs.h"
 #include "lib/base/identity.h"
+#include "lib/conversion/conversion.h"
 #include "lib/conversion/footer.h"
 #include "lib/look/controls.h"
 #include "lib/look/skinframe.h"
@@ -17,9 +18,6 @@
 #include "shell/Communal.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QLocale>
 #include <QScreen>
 
 const QString TForm1::Caption = identity::caption();
@@ -43,7 +41,7 @@ TForm1::TForm1(QWidget* parent)
 
     lbl2 = new TbsSkinStdLabel(Directions, client_);
     lbl2->setObjectName(QStringLiteral("lbl2"));
-    lbl2->setGeometry(0, 0, 558, 52);
+    lbl2->setGeometry(0, 0, ClientWidth, 52);
 
     Memo1 = new TMemo(client_);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -54,7 +52,7 @@ TForm1::TForm1(QWidget* parent)
 
     RzStatusBar1 = new TRzStatusBar(client_);
     RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
-    RzStatusBar1->setGeometry(0, 569, 558, 19);
+    RzStatusBar1->setGeometry(0, 569, ClientWidth, 19);
     RzClockStatus1 = new TRzClockStatus(RzStatusBar1);
     RzClockStatus1->setObjectName(QStringLiteral("RzClockStatus1"));
     RzClockStatus1->setGeometry(215, 0, 150, 19);
@@ -74,9 +72,9 @@ TForm1::TForm1(QWidget* parent)
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setGeometry(173, 504, 92, 22);
 
-    lbl1 = new TbsSkinLabel(QStringLiteral("The current length: 0"), client_);
+    lbl1 = new TbsSkinLabel(LengthCaption(), client_);
     lbl1->setObjectName(QStringLiteral("lbl1"));
-    lbl1->setGeometry(0, 397, 558, 19);
+    lbl1->setGeometry(0, 397, ClientWidth, 19);
 
     grp1 = new TbsSkinGroupBox(QStringLiteral("Set"), client_);
     grp1->setObjectName(QStringLiteral("grp1"));
@@ -132,45 +130,31 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::txttojpg(const QString& BasePath) {
-    return picture::writeNew(*Memo1, BasePath + QStringLiteral(".jpg"));
+    return saveNewFile(BasePath + QStringLiteral(".jpg"), picture::compress(*Memo1));
 }
 
 void TForm1::BitBtn1Click() {
-    if (codepage::byteLength(Memo1->Text()) > MaxTextLength) {
+    const auto stored = conversion::convert(*Memo1, Communal::OutputFolder(), conversionClock_());
+    if (!stored) {
         ShowMessage(QStringLiteral("Word is too long!"));
         return;
     }
-    const QDateTime now = conversionClock_();
-    footer::appendTo(*Memo1);
-    const QString folder = Communal::OutputFolder() + QLatin1Char('/');
-    const QByteArray copy = codepage::encode(Memo1->Text());
-    // No conversion replaces a file: when a pair of this second is there (two conversions in one
-    // second, a clock set back), the next free second names this one.
-    QString stamp;
-    for (QDateTime when = now;; when = when.addSecs(1)) {
-        stamp = QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HHmmss"));
-        const QString base = folder + stamp;
-        if (QFileInfo::exists(base + QStringLiteral(".jpg")) ||
-            QFileInfo::exists(base + QStringLiteral(".txt")))
-            continue;
-        if (!txttojpg(base))
-            continue; // taken in the meantime, by another copy of the program
-        if (saveNewFile(base + QStringLiteral(".txt"), copy))
-            break;
-        QFile::remove(base + QStringLiteral(".jpg")); // both files of a pair carry one stamp
-    }
-    ShowMessage(QStringLiteral("Picture has been saved to the path Pic name:") + stamp +
+    ShowMessage(QStringLiteral("Picture has been saved to the path Pic name:") + stored->stamp +
                 QStringLiteral(".jpg"));
 }
 
+QString TForm1::LengthCaption(std::optional<qsizetype> length) {
+    return length ? QStringLiteral("The current length:") + QString::number(*length)
+                  : QStringLiteral("The current length: 0");
+}
+
 void TForm1::Memo1Change() {
-    lbl1->setText(QStringLiteral("The current length:") +
-                  QString::number(codepage::byteLength(Memo1->Text())));
+    lbl1->setText(LengthCaption(codepage::byteLength(Memo1->Text())));
 }
 
 void TForm1::Memo1DblClick() {
     Memo1->Clear();
-    lbl1->setText(QStringLiteral("The current length: 0"));
+    lbl1->setText(LengthCaption());
 }
 
 void TForm1::BitBtn2Click() {

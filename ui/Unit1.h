@@ -1,16 +1,22 @@
 #pragma once
 
 // The main window. TForm1 holds every control and one handler per event; the handlers are where
-// user events meet the work: the text area (TMemo) holds the text, the code page module counts
-// and encodes it, the picture module (lib/picture, shared with the command-line converter) turns
-// the text area into a JPEG, and saveNewFile writes each file under a name nothing holds yet. A
-// handler's exception ends in Application->HandleException.
+// user events meet the work, which lives in the rooms below (lib/, each a library that links only
+// downwards). A conversion flows: BitBtn1Click -> conversion::convert (lib/conversion: length
+// rule, footer lines) -> picture::compress (lib/picture: a MemoSnapshot of the text area from
+// lib/textarea, painted and compressed in bands) -> saveNewPair (lib/storage: both files whole on
+// disk under the first free stamp) -> the confirmation. zorna-convert shares everything from
+// lib/conversion down, and nothing of the window or its skinned look (lib/look). A handler's
+// exception ends in Application->HandleException (lib/application).
 
+#include "lib/conversion/conversion.h"
 #include "lib/picture/picture.h"
+#include "lib/textarea/textarea.h"
 
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class TMemo;
 class TFontDialog;
@@ -29,10 +35,14 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    static constexpr int ClientWidth = 558;
+    static constexpr int ClientWidth = textarea::OuterWidth; // the text area spans the window
     static constexpr int ClientHeight = 588;
-    static constexpr qsizetype MaxTextLength = 100000;
+    static constexpr qsizetype MaxTextLength = conversion::MaxTextLength;
     static constexpr int ExtraHeight = picture::ExtraHeight;
+
+    // The length label: "The current length:" and the length, or with no length, as at start-up
+    // and after clearing, "The current length: 0".
+    static QString LengthCaption(std::optional<qsizetype> length = std::nullopt);
 
     static const QString Caption;
 

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class TMemo;
-
 // The three lines a conversion adds below the text: a separator, the promotional line with the
 // shop's address and the contact line.
 namespace footer {
@@ -12,8 +10,7 @@ namespace footer {
 QString shopAddress();
 QString emailAddress();
 
+// Appended to the text one by one, each a change of its text (conversion::appendFooter).
 QStringList lines();
-// Appends the lines to the text area one by one, each a change of its text.
-void appendTo(TMemo& memo);
 
 } // namespace footer

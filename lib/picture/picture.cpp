@@ -4,7 +4,6 @@
 #include "lib/base/profile.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/pngwriter.h"
-#include "lib/storage/files.h"
 #include "lib/textarea/memo.h"
 
 #include <optional>
@@ -73,18 +72,6 @@ QByteArray compress(TMemo& memo, const Encoding& encoding) {
     checkSize(snapshot.width(), height);
     return encode(snapshot.width(), int(height), encoding,
                   [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); });
-}
-
-void write(TMemo& memo, const QString& path, const Encoding& encoding) {
-    const QByteArray jpeg = compress(memo, encoding);
-    ProfileStage stage(&ConversionProfile::write);
-    saveWholeFile(path, jpeg);
-}
-
-bool writeNew(TMemo& memo, const QString& path) {
-    const QByteArray jpeg = compress(memo);
-    ProfileStage stage(&ConversionProfile::write);
-    return saveNewFile(path, jpeg);
 }
 
 std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {

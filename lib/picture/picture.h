@@ -14,19 +14,15 @@ namespace picture {
 constexpr int ExtraHeight = 130; // blank band below the lines, in pixels at ratio 1
 constexpr int BandRows = 256;    // rows painted and compressed at a time
 
-// The JPEG stream at the text area's ratio, or at the largest below it that the encoder takes;
-// "JPEG error #41" before any raster is made when even ratio 1 is too large.
 // How a picture is stored: the window's JPEG unless asked otherwise.
 struct Encoding {
     bool png = false; // lossless 8-bit RGB, the raster the JPEG is made from
     int quality = 75; // of the JPEG, 1 to 100
 };
 
+// The stream at the text area's ratio, or at the largest below it that the encoder takes;
+// "JPEG error #41" before any raster is made when even ratio 1 is too large.
 QByteArray compress(TMemo& memo, const Encoding& encoding = {});
-// Compresses and writes path, replacing what is there; see saveWholeFile for the failures.
-void write(TMemo& memo, const QString& path, const Encoding& encoding = {});
-// Compresses and writes path unless something of that name exists: then false, nothing written.
-bool writeNew(TMemo& memo, const QString& path);
 
 // Lines firstLine .. endLine - 1 of a snapshot, as one picture with the band below them.
 struct Page {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -22,16 +23,20 @@
 
 namespace {
 
-// ".zorna-" and six letters or digits, then ".part": hidden from the file manager, and no name a
+// The prefix, six letters or digits, then ".part": hidden from the file manager, and no name a
 // conversion or a person would give.
+constexpr char TemporaryPrefix[] = ".zorna-";
+
 const QRegularExpression& temporaryPattern() {
-    static const QRegularExpression pattern(QStringLiteral("^\\.zorna-[A-Za-z0-9]{6}\\.part$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1[A-Za-z0-9]{6}\\.part$")
+            .arg(QRegularExpression::escape(QLatin1String(TemporaryPrefix))));
     return pattern;
 }
 
 QByteArray newTemporaryName() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = ".zorna-";
+    QByteArray name = TemporaryPrefix;
     for (int i = 0; i < 6; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return name + ".part";
@@ -188,7 +193,7 @@ void removeStrayTemporaries(const QString& folder) {
     std::vector<QByteArray> names;
     if (DIR* entries = ::fdopendir(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0))) {
         while (const dirent* e = ::readdir(entries))
-            if (std::strncmp(e->d_name, ".zorna-", 7) == 0 &&
+            if (std::strncmp(e->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) == 0 &&
                 isTemporaryName(QFile::decodeName(e->d_name)))
                 names.emplace_back(e->d_name);
         ::closedir(entries);
@@ -246,4 +251,27 @@ QByteArray readWholeFile(const QString& path, qsizetype most) {
     if (!ok)
         throw Exception(QStringLiteral("Stream read error"));
     return data;
+}
+
+QString timeStamp(const QDateTime& when) {
+    return QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HHmmss"));
+}
+
+QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView picture,
+                    QByteArrayView copy) {
+    // When a pair of this second is there (two conversions in one second, a clock set back), the
+    // next free second names this one.
+    for (QDateTime when = from;; when = when.addSecs(1)) {
+        const QString stamp = timeStamp(when);
+        const QString base = folder + QLatin1Char('/') + stamp;
+        const QString picturePath = base + QStringLiteral(".jpg");
+        const QString copyPath = base + QStringLiteral(".txt");
+        if (QFileInfo::exists(picturePath) || QFileInfo::exists(copyPath))
+            continue;
+        if (!saveNewFile(picturePath, picture))
+            continue; // taken in the meantime, by another copy of the program
+        if (saveNewFile(copyPath, copy))
+            return stamp;
+        QFile::remove(picturePath); // both files of a pair carry one stamp
+    }
 }

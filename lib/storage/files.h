@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 // A final name only ever holds a whole file that is on disk: each file is written under a
@@ -27,3 +28,11 @@ void removeStrayTemporaries(const QString& folder);
 // not: "Cannot open file "<path>". <system error>" (a folder too), "Stream read error". With most
 // given, reading stops past that many bytes: a result longer than most says the file is.
 QByteArray readWholeFile(const QString& path, qsizetype most = -1);
+
+// A conversion's time stamp: "yyyy-mm-dd hhnnss", the same in every locale.
+QString timeStamp(const QDateTime& when);
+// Saves picture as STAMP.jpg and copy as STAMP.txt in folder, under the stamp of the first second
+// from `from` on for which neither name exists; returns the stamp. Nothing is ever replaced. A
+// failure throws as saveNewFile does; when the copy fails the picture stays, as it was written.
+QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView picture,
+                    QByteArrayView copy);

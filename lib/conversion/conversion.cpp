@@ -1,0 +1,27 @@
+#include "lib/conversion/conversion.h"
+
+#include "lib/base/profile.h"
+#include "lib/conversion/footer.h"
+#include "lib/picture/picture.h"
+#include "lib/storage/files.h"
+#include "lib/text/codepage.h"
+#include "lib/textarea/memo.h"
+
+namespace conversion {
+
+void appendFooter(TMemo& memo) {
+    for (const QString& line : footer::lines())
+        memo.AddLine(line);
+}
+
+std::optional<Stored> convert(TMemo& memo, const QString& folder, const QDateTime& now) {
+    if (codepage::byteLength(memo.Text()) > MaxTextLength)
+        return std::nullopt;
+    appendFooter(memo);
+    const QByteArray picture = picture::compress(memo);
+    const QByteArray copy = codepage::encode(memo.Text());
+    ProfileStage stage(&ConversionProfile::write);
+    return Stored{saveNewPair(folder, now, picture, copy)};
+}
+
+} // namespace conversion
