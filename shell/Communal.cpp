@@ -8,11 +8,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#include <shellapi.h>
-#endif
-
 namespace Communal {
 namespace {
 QString& programFolderOverride() {
@@ -65,15 +60,10 @@ QString OutputFolder() {
 }
 
 void OpenFolderInExplorer(const QString& path) {
-#ifdef Q_OS_WIN
-    const std::wstring parameter = QDir::toNativeSeparators(path).toStdWString();
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", parameter.c_str(), nullptr, SW_SHOW);
-#else
     // The desktop's opener gets the path as its one argument; no shell sees it.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty() || !QProcess::startDetached(opener, {path}))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-#endif
 }
 
 } // namespace Communal

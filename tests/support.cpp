@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <csetjmp>
 #include <cstdio>
@@ -17,6 +18,14 @@
 #include <sys/mount.h>
 
 namespace testing {
+
+QString savedStamp(const QString& message) {
+    static const QRegularExpression done(
+        QStringLiteral("^Picture has been saved to the path Pic name:"
+                       "(\\d{4}-\\d\\d-\\d\\d \\d{6})\\.jpg$"));
+    const QRegularExpressionMatch m = done.match(message);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
 
 void startLikeTheProgram() {
     start::beforeApplication(start::Display::Offscreen);

@@ -72,6 +72,9 @@ bool hasInk(const QImage& image, int from, int to, int threshold = 128);
 // Runs of rows holding ink above row to: one per line of text drawn.
 int inkBands(const QImage& image, int to);
 
+// The time stamp a confirmation names ("yyyy-mm-dd hhnnss"); empty for any other message.
+QString savedStamp(const QString& message);
+
 // The three lines a conversion adds, CR LF separated, without a final line break.
 QString footer();
 // What the text area's text becomes after one conversion.

@@ -5,6 +5,7 @@
 #include "lib/look/controls.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
+#include "lib/storage/files.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/memo.h"
 #include "support.h"
@@ -111,12 +112,9 @@ class ConversionTest : public QObject {
     Conversion convert() {
         Conversion c;
         c.boxes = whileClosingModals([&] { QTest::mouseClick(form_->BitBtn1, Qt::LeftButton); });
-        static const QRegularExpression done(
-            QStringLiteral("^Picture has been saved to the path Pic name:"
-                           "(\\d{4}-\\d\\d-\\d\\d \\d{6})\\.jpg$"));
         for (const SeenBox& box : c.boxes)
-            if (auto m = done.match(box.text); m.hasMatch())
-                c.stamp = m.captured(1);
+            if (const QString stamp = savedStamp(box.text); !stamp.isEmpty())
+                c.stamp = stamp;
         return c;
     }
 
@@ -383,9 +381,7 @@ private slots:
         QFETCH(QStringList, inTheWay);
         QFETCH(QList<int>, named);
         const QDateTime t(QDate(2026, 12, 11), QTime(13, 18, 44));
-        const auto stamp = [&](int s) {
-            return QLocale::c().toString(t.addSecs(s), QStringLiteral("yyyy-MM-dd HHmmss"));
-        };
+        const auto stamp = [&](int s) { return timeStamp(t.addSecs(s)); };
         QStringList expected;
         for (const QString& way : inTheWay) {
             const QString name =

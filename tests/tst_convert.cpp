@@ -167,7 +167,7 @@ class ConvertTest : public QObject {
         whileClosingModals([&] { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); },
                            [&](QWidget* modal) {
                                if (auto* box = qobject_cast<QMessageBox*>(modal))
-                                   stamp = box->text().right(21).left(17);
+                                   stamp = savedStamp(box->text());
                                modal->close();
                            });
         const QString base = folder + QStringLiteral("Pic/") + stamp;

@@ -340,8 +340,8 @@ private slots:
                                        qobject_cast<QDialog*>(box)->accept();
                                    });
             QCOMPARE(boxes.size(), size_t(1));
-            QVERIFY2(boxes[0].text.startsWith("Picture has been saved"), qPrintable(boxes[0].text));
-            const QString stamp = boxes[0].text.right(21).left(17);
+            const QString stamp = savedStamp(boxes[0].text);
+            QVERIFY2(!stamp.isEmpty(), qPrintable(boxes[0].text));
             finals = QStringList{stamp + ".jpg", stamp + ".txt"};
         } else {
             QVERIFY(QDir().mkpath(pic));

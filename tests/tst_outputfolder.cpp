@@ -135,11 +135,8 @@ private slots:
 
         const std::vector<SeenBox> boxes = convert();
         QCOMPARE(boxes.size(), size_t(1));
-        static const QRegularExpression done(QStringLiteral(
-            "^Picture has been saved to the path Pic name:(\\d{4}-\\d\\d-\\d\\d \\d{6})\\.jpg$"));
-        const QRegularExpressionMatch m = done.match(boxes[0].text);
-        QVERIFY2(m.hasMatch(), qPrintable(boxes[0].text));
-        const QString stamp = m.captured(1);
+        const QString stamp = savedStamp(boxes[0].text);
+        QVERIFY2(!stamp.isEmpty(), qPrintable(boxes[0].text));
         QCOMPARE(filesIn(expected), QStringList({stamp + ".jpg", stamp + ".txt"}));
         QVERIFY(!decodeJpeg(expected + '/' + stamp + ".jpg").isNull());
         QCOMPARE(readFile(expected + '/' + stamp + ".txt"), withFooter(Text).toUtf8());

@@ -28,14 +28,6 @@ namespace {
 
 const QString Saved = QStringLiteral("saved");
 
-// The time stamp a confirmation names; empty for any other message.
-QString savedStamp(const QString& message) {
-    static const QRegularExpression done(
-        QStringLiteral("^Picture has been saved to the path Pic name:(.{17})\\.jpg$"));
-    const auto m = done.match(message);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
 QString fromUcs4(std::initializer_list<char32_t> codes) {
     QString s;
     for (char32_t c : codes)

@@ -1,10 +1,7 @@
-// Draws the program's icon at the sizes the program, the desktop entry and the Windows icon use,
-// and writes them as PNG files and one .ico file (PNG-compressed entries) into the given folder.
+// Draws the program's icon at the sizes the program and the desktop entry use, and writes them as
+// PNG files into the given folder.
 //   zorna-draw-icons <folder>
 
-#include <QBuffer>
-#include <QDataStream>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -66,35 +63,6 @@ QImage drawIcon(int size) {
     return image;
 }
 
-QByteArray png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// An .ico file whose entries are PNG streams, as Windows Vista and later read them.
-QByteArray ico(const QList<QImage>& images) {
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s << quint16(0) << quint16(1) << quint16(images.size());
-    QList<QByteArray> data;
-    for (const QImage& image : images)
-        data << png(image);
-    quint32 offset = 6 + 16 * quint32(images.size());
-    for (qsizetype i = 0; i < images.size(); ++i) {
-        const int size = images[i].width();
-        s << quint8(size >= 256 ? 0 : size) << quint8(size >= 256 ? 0 : size) << quint8(0)
-          << quint8(0) << quint16(1) << quint16(32) << quint32(data[i].size()) << offset;
-        offset += quint32(data[i].size());
-    }
-    for (const QByteArray& d : data)
-        s.writeRawData(d.constData(), int(d.size()));
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -105,16 +73,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    QList<QImage> forIco;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        const QImage image = drawIcon(size);
-        if (!image.save(folder + QStringLiteral("/zorna-text-to-image-%1.png").arg(size)))
+    for (int size : {16, 32, 48, 64, 128, 256})
+        if (!drawIcon(size).save(folder + QStringLiteral("/zorna-text-to-image-%1.png").arg(size)))
             return 1;
-        if (size != 64 && size != 128)
-            forIco << image;
-    }
-    QFile file(folder + QStringLiteral("/zorna-text-to-image.ico"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(ico(forIco)) < 0)
-        return 1;
     return 0;
 }
