@@ -1,7 +1,7 @@
 // Benchmark of the conversion through the real window, offscreen, in a folder of its own, and of
-// the command-line converter as whole processes. Run: build/bench/zorna-bench (--emoji,
-// --flushes, --converter or --hostile for that family alone). Each family of workloads has its
-// own file (families.h); this one starts the process and runs them in order.
+// the command-line converter as whole processes. Run: build/bench/zorna-bench (--conversions,
+// --emoji, --flushes, --converter or --hostile for that family alone). Each family of workloads has
+// its own file (families.h); this one starts the process and runs them in order.
 
 #include "families.h"
 #include "workloads.h"
@@ -35,7 +35,8 @@ struct Alone {
     const char* option;
     int (*run)(TForm1& form, const QString& folder, QTextStream& out);
 };
-constexpr Alone Modes[] = {{"--emoji", emojiAlone},
+constexpr Alone Modes[] = {{"--conversions", conversionsAlone},
+                           {"--emoji", emojiAlone},
                            {"--flushes", flushesAlone},
                            {"--converter", converterAlone},
                            {"--hostile", hostileAlone}};

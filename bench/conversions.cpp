@@ -3,6 +3,8 @@
 
 #include "families.h"
 
+#include "ui/Unit1.h"
+
 #include <QTextStream>
 #include <malloc.h>
 
@@ -50,6 +52,22 @@ void printConversions(QTextStream& out, const std::vector<ConversionRow>& rows) 
                    r.whole, r.layout, r.paint, r.compress, r.write, r.encoder,
                    r.whole.median() / r.encoder.median(), r.peak});
     table.print(out);
+}
+
+int conversionsAlone(TForm1& form, const QString&, QTextStream& out) {
+    const int w3Lines = w3LineCount(form);
+    std::vector<ConversionRow> rows;
+    // W3 fills the encoder's limit at ratio 1: above it the picture falls back to a lower ratio.
+    const int last = form.devicePixelRatioF() > 1 ? 2 : WindowWorkloads;
+    for (int number = 1; number <= last; ++number) {
+        const Workload w = workload(number, w3Lines);
+        rows.push_back(measureConversion(form, w.name, w.text));
+    }
+    out << "Device pixel ratio " << form.devicePixelRatioF() << ", " << Runs
+        << " runs after a warm-up; times in ms as median (min-max), memory in MB above the idle "
+           "program.\n\n";
+    printConversions(out, rows);
+    return 0;
 }
 
 } // namespace bench

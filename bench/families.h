@@ -26,6 +26,8 @@ struct ConversionRow {
 };
 ConversionRow measureConversion(TForm1& form, const QString& name, const QString& text);
 void printConversions(QTextStream& out, const std::vector<ConversionRow>& rows);
+// --conversions: W1 to W3 alone, at the screen's ratio (QT_SCALE_FACTOR=2 for a 2x screen).
+int conversionsAlone(TForm1& form, const QString& folder, QTextStream& out);
 
 // first.cpp: each workload converted first in fresh processes, at once or once ready.
 struct FirstRow {
