@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
     qt6-base-dev qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs libicu-dev
-    fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji
+    fonts-noto-cjk fonts-wqy-microhei fonts-wine fonts-liberation2 fonts-dejavu-core fonts-noto-color-emoji
     locales libc-l10n qt6-translations-l10n xdg-utils pango1.0-tools
     dpkg-dev file lintian devscripts desktop-file-utils appstream
 )
