@@ -3,6 +3,7 @@
 #include "lib/conversion/footer.h"
 #include "lib/start/start.h"
 #include "lib/text/codepage.h"
+#include "lib/textarea/memo.h"
 #include "shell/Communal.h"
 #include "ui/Unit1.h"
 
@@ -192,6 +193,13 @@ int inkBands(const QImage& image, int to) {
         inside = ink;
     }
     return bands;
+}
+
+int inkedLines(const QImage& image, const MemoSnapshot& snapshot) {
+    int lines = 0;
+    for (int i = 0; i < snapshot.lineCount(); ++i)
+        lines += hasInk(image, snapshot.lineTop(i), snapshot.lineBottom(i));
+    return lines;
 }
 
 QString footer() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class MemoSnapshot;
 class TForm1;
 
 namespace testing {
@@ -71,6 +72,9 @@ QStringList filesIn(const QString& folder);
 bool hasInk(const QImage& image, int from, int to, int threshold = 128);
 // Runs of rows holding ink above row to: one per line of text drawn.
 int inkBands(const QImage& image, int to);
+// Lines of the snapshot whose rows in the picture hold ink: faces whose ascenders and
+// descenders fill the pitch leave no blank row between lines to count bands by.
+int inkedLines(const QImage& image, const MemoSnapshot& snapshot);
 
 // The time stamp a confirmation names ("yyyy-mm-dd hhnnss"); empty for any other message.
 QString savedStamp(const QString& message);

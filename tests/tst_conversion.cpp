@@ -168,7 +168,10 @@ private slots:
         const int pitch = QFontMetrics(form_->Memo1->font()).size(0, QStringLiteral("|")).height();
         QCOMPARE((footerOnly.height() - TForm1::ExtraHeight) % pitch, 0);
         const int footerLines = (footerOnly.height() - TForm1::ExtraHeight) / pitch;
-        QCOMPARE(inkBands(footerOnly, footerOnly.height()), footerLines);
+        // Every line the text area shows of the footer is drawn in its rows.
+        const MemoSnapshot footerShown(*form_->Memo1);
+        QCOMPARE(footerShown.lineCount(), footerLines);
+        QCOMPARE(inkedLines(footerOnly, footerShown), footerLines);
 
         QDir(pic_).removeRecursively();
         QDir().mkpath(pic_);
@@ -221,7 +224,7 @@ private slots:
         for (int i = 0; i < 50; ++i)
             text += lines.join(Crlf) + Crlf;
         Conversion bare = convert();
-        const int footerLines = inkBands(picture(bare), picture(bare).height());
+        const int footerLines = inkedLines(picture(bare), MemoSnapshot(*form_->Memo1));
 
         form_->Memo1->SetText(text);
         const Conversion c = convert();
@@ -231,7 +234,10 @@ private slots:
         const int pitch = QFontMetrics(form_->Memo1->font()).size(0, QStringLiteral("|")).height();
         QVERIFY(!hasInk(image, band, image.height()));
         QVERIFY(hasInk(image, band - pitch, band));
-        QCOMPARE(inkBands(image, band), 200 + footerLines);
+        const MemoSnapshot shown(*form_->Memo1);
+        QCOMPARE(shown.linesHeight(), band);
+        QCOMPARE(shown.lineCount(), 200 + footerLines);
+        QCOMPARE(inkedLines(image, shown), 200 + footerLines);
     }
 
     // The painted picture is what the text area draws of itself when grown to hold every line.
@@ -514,8 +520,12 @@ private slots:
                 QVERIFY(mounted->makeReadOnly());
         }
         if (fault == "tall") {
+            // One line more than the 65500-pixel limit holds, in the text area's face.
+            form_->Memo1->SetText(QStringLiteral("a"));
+            const int pitch = MemoSnapshot(*form_->Memo1).linesHeight();
+            QVERIFY(pitch > 0);
             text.clear();
-            for (int i = 0; i < 4000; ++i)
+            for (int i = 0; i < (JpegWriter::MaxDimension - TForm1::ExtraHeight) / pitch + 1; ++i)
                 text += QStringLiteral("a\r\n");
         } else if (fault == "missing") {
             QVERIFY(QDir(pic_).removeRecursively());

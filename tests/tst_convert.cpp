@@ -2,6 +2,7 @@
 // streams, batches with failures, usage errors, pages, and odd names.
 
 #include "lib/look/controls.h"
+#include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/fonts.h"
@@ -78,6 +79,19 @@ struct Look {
             memo.resize(TMemo::outerWidthFor(width), memo.height());
     }
 };
+
+// The converter's text area at start holding text: the picture rows of its lines, and how many
+// lines it wraps them into.
+std::pair<int, int> laidOut(const QString& text) {
+    TMemo memo;
+    memo.setAttribute(Qt::WA_DontShowOnScreen);
+    memo.setFont(textarea::defaultFont());
+    memo.resize(textarea::OuterWidth, textarea::OuterHeight);
+    memo.show();
+    memo.SetText(text);
+    const MemoSnapshot snapshot(memo);
+    return {snapshot.linesHeight(), snapshot.lineCount()};
+}
 
 const QString Prose = QStringLiteral(
     "春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。\r\n"
@@ -478,7 +492,10 @@ private slots:
     // A text too tall for one JPEG: refused whole, or cut into pages of whole lines.
     void tooTall() {
         QString text;
-        constexpr int Lines = 4000; // 17-pixel lines: over the 65500-pixel limit
+        // One line more than the 65500-pixel limit holds, in the face the converter draws with.
+        const int linePitch = laidOut(QStringLiteral("line 1")).first;
+        QVERIFY(linePitch > 0);
+        const int Lines = (JpegWriter::MaxDimension - picture::ExtraHeight) / linePitch + 1;
         for (int i = 1; i <= Lines; ++i)
             text += QStringLiteral("line %1\r\n").arg(i);
         writeText("tall.txt", text);
@@ -535,8 +552,12 @@ private slots:
             << QByteArray(5000, '\0') << QStringList() << QByteArray("in.txt: not a text file\n");
         QTest::newRow("text after a NUL")
             << QByteArray("text\0text", 9) << pages << QByteArray("in.txt: not a text file\n");
+        // More lines of 'a' than the limit holds, however the converter's face wraps them.
+        const auto [pitch, wrapped] = laidOut(QString(1000, u'a'));
+        const int perLine = (1000 + wrapped - 1) / wrapped + 1;
+        const int tooMany = (JpegWriter::MaxDimension / (pitch / wrapped) + 1) * perLine;
         QTest::newRow("too tall without pages")
-            << QByteArray(300000, 'a') << QStringList() << QByteArray("in.txt: JPEG error #41.\n");
+            << QByteArray(tooMany, 'a') << QStringList() << QByteArray("in.txt: JPEG error #41.\n");
     }
 
     void hostileInput() {
