@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -238,6 +241,32 @@ private slots:
             }
         }
         QVERIFY(controls > 5);
+    }
+
+    // With Debian's Tahoma installed, the chooser opens on it and the text area draws its Latin
+    // text with it; without it, fontconfig's substitute draws as before.
+    void tahomaWhereInstalled() {
+        if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
+            QSKIP("fonts-wine is not installed");
+        QString family;
+        const auto seen = open(QStringLiteral("font chooser"), [&](QWidget* modal) {
+            auto* fonts = qobject_cast<QFontDialog*>(modal);
+            QVERIFY(fonts);
+            family = QFontInfo(fonts->currentFont()).family();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(family, QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(form_->Memo1->font()).family(), QStringLiteral("Tahoma"));
+        // Every glyph of a Latin line comes from Tahoma, and the line is as wide as its advance.
+        const QString latin = QStringLiteral("Latin line ABC 123 gjpqy");
+        form_->Memo1->SetText(latin);
+        const QTextLayout* layout = form_->Memo1->document()->firstBlock().layout();
+        QCOMPARE(layout->lineCount(), 1);
+        for (const QGlyphRun& run : layout->glyphRuns())
+            QCOMPARE(run.rawFont().familyName(), QStringLiteral("Tahoma"));
+        QCOMPARE(layout->lineAt(0).naturalTextWidth(),
+                 QFontMetricsF(form_->Memo1->font()).horizontalAdvance(latin));
     }
 
     // An open drop-down list keeps Enter for its own choice; the next Enter confirms.
