@@ -258,6 +258,8 @@ private slots:
         QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(family, QStringLiteral("Tahoma"));
         QCOMPARE(QFontInfo(form_->Memo1->font()).family(), QStringLiteral("Tahoma"));
+        // Lines as Windows lays Tahoma out: 14-pixel ascent, 3-pixel descent.
+        QCOMPARE(QFontMetrics(form_->Memo1->font()).height(), 17);
         // Every glyph of a Latin line comes from Tahoma, and the line is as wide as its advance.
         const QString latin = QStringLiteral("Latin line ABC 123 gjpqy");
         form_->Memo1->SetText(latin);
