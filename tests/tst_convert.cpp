@@ -80,15 +80,20 @@ struct Look {
     }
 };
 
-// The converter's text area at start holding text: the picture rows of its lines, and how many
-// lines it wraps them into.
-std::pair<int, int> laidOut(const QString& text) {
-    TMemo memo;
+// A text area off screen, set up as the converter sets up its own, holding text.
+void holdLikeTheConverter(TMemo& memo, const QString& text) {
     memo.setAttribute(Qt::WA_DontShowOnScreen);
     memo.setFont(textarea::defaultFont());
     memo.resize(textarea::OuterWidth, textarea::OuterHeight);
     memo.show();
     memo.SetText(text);
+}
+
+// The converter's text area at start holding text: the picture rows of its lines, and how many
+// lines it wraps them into.
+std::pair<int, int> laidOut(const QString& text) {
+    TMemo memo;
+    holdLikeTheConverter(memo, text);
     const MemoSnapshot snapshot(memo);
     return {snapshot.linesHeight(), snapshot.lineCount()};
 }
@@ -613,11 +618,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, cut);
         TMemo memo;
-        memo.setAttribute(Qt::WA_DontShowOnScreen);
-        memo.setFont(textarea::defaultFont());
-        memo.resize(textarea::OuterWidth, textarea::OuterHeight);
-        memo.show();
-        memo.SetText(text);
+        holdLikeTheConverter(memo, text);
         const QByteArray whole = picture::compress(memo);
         const QString pieces = longtext::cutAtWraps(memo, text);
         QCOMPARE(pieces.count(u'\n') > text.count(u'\n'), cut);
