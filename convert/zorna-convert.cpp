@@ -13,6 +13,7 @@
 #include "lib/textarea/fonts.h"
 #include "lib/textarea/longtext.h"
 #include "lib/textarea/memo.h"
+#include "lib/textarea/prerender.h"
 #include "lib/textarea/textarea.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <cstdio>
 #include <sys/stat.h>
@@ -179,6 +181,7 @@ public:
     }
 
     void convert(const QString& input) {
+        const auto outlines = qScopeGuard([] { prerender::release(); });
         const QString text = textFrom(input);
         QString picture = options_.output;
         if (picture.isEmpty())
@@ -221,6 +224,7 @@ private:
             throw Refusal{QStringLiteral("not a text file")};
         QString text = textOfFile(bytes, options_.encoding);
         bytes = QByteArray();
+        prerender::prepare(memo_.document()->defaultFont(), text);
         // Without pages, far too many lines are refused as the encoder would refuse them,
         // without laying them out.
         if (!options_.pageHeight &&

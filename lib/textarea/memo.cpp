@@ -2,6 +2,7 @@
 
 #include "lib/textarea/emoji.h"
 #include "lib/textarea/fonts.h"
+#include "lib/textarea/prerender.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -235,6 +236,11 @@ void MemoSnapshot::draw(QImage& band, int y0, const QRect* clip) const {
     band.fill(background_);
     if (clip && clip->isEmpty())
         return;
+    if (!prerendered_ && scale_ == 1) {
+        for (const Span& span : spans_)
+            prerender::forPainting(*span.block.layout());
+        prerendered_ = true;
+    }
     QPainter painter(&band);
     painter.setPen(text_);
     if (clip)

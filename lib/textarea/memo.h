@@ -106,4 +106,5 @@ private:
     int width_ = 0;
     qreal linesHeight_ = 0;
     qreal scale_ = 1;
+    mutable bool prerendered_ = false;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+
+class QFont;
+class QTextLayout;
+
+// A new glyph's cost is mostly FreeType's hinting, and Qt hints a glyph once for its layout and
+// again for each sub-pixel position it is drawn at. Here each glyph is hinted once: its outline is
+// kept from the layout's load and rendered at every position into Qt's own glyph caches, with the
+// same FreeType calls Qt makes, so the bitmaps are Qt's. What does not fit that pattern (another
+// transform, synthetic bold or slant, bitmap faces, a glyph loaded before) is left to Qt.
+namespace prerender {
+
+// Loads the metrics of the glyphs of text in font into Qt's caches, as laying it out would, and
+// keeps the hinted outlines for painting. Call it before the text is laid out.
+void prepare(const QFont& font, QStringView text);
+
+// Renders the glyphs that lines first .. end - 1 of layout draw, at the sub-pixel positions where
+// they draw them (end -1: to the last line). Painting must follow on this thread, untransformed
+// but for a translation by whole pixels.
+void forPainting(const QTextLayout& layout, int first = 0, int end = -1);
+
+// Lets go of the kept outlines.
+void release();
+
+} // namespace prerender
