@@ -627,6 +627,34 @@ private slots:
         QVERIFY(picture::compress(memo) == whole);
     }
 
+    // Glyphs are rendered ahead into Qt's caches, each hinted once; the picture is the one Qt
+    // gives when it renders every glyph itself, with its cache off.
+    void glyphsAsQtRendersThem_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("options");
+        QString fractions; // Han glyphs after Latin runs of every width: at every sub-pixel place
+        for (int i = 1; i <= 16; ++i)
+            fractions += QString(i, QLatin1Char('a' + i % 26)) + QStringLiteral("汉字测试，") +
+                         QString(i, QLatin1Char('1')) + QStringLiteral("文本。\r\n");
+        QTest::newRow("prose") << Prose << QStringList();
+        QTest::newRow("every sub-pixel place") << fractions << QStringList();
+        QTest::newRow("bold") << fractions << QStringList{"--bold"};
+        QTest::newRow("large") << Prose << QStringList{"--size", "40"};
+    }
+
+    void glyphsAsQtRendersThem() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, options);
+        writeText("post.txt", text);
+        qputenv("QT_NO_FT_CACHE", "1");
+        const Result reference = convert(options + QStringList{"-o", "reference.jpg", "post.txt"});
+        qunsetenv("QT_NO_FT_CACHE");
+        QCOMPARE(reference.exitCode, 0);
+        const Result r = convert(options + QStringList{"post.txt"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(readFile(file("post.jpg")) == readFile(file("reference.jpg")));
+    }
+
     // PNG: the raster the JPEG is made from, without loss, and named by its output or asked for.
     void png() {
         writeText("post.txt", Prose);

@@ -174,6 +174,12 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
     QTextDocument* doc = memo.document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
+    // Glyphs new to the process are then hinted once, for the layout and the painting both.
+    QString fresh;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        if (block.layout()->lineCount() == 0)
+            fresh.append(block.text()).append(QChar::LineFeed);
+    prerender::prepare(doc->defaultFont(), fresh);
     spans_.reserve(size_t(doc->blockCount()));
     qreal top = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -201,6 +207,10 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
         top += height;
     }
     linesHeight_ = top;
+}
+
+MemoSnapshot::~MemoSnapshot() {
+    prerender::release(); // its glyphs are in the caches by now, or never will be
 }
 
 namespace {

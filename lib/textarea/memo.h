@@ -65,6 +65,9 @@ private:
 class MemoSnapshot {
 public:
     explicit MemoSnapshot(TMemo& memo);
+    ~MemoSnapshot();
+    MemoSnapshot(const MemoSnapshot&) = delete;
+    MemoSnapshot& operator=(const MemoSnapshot&) = delete;
 
     qreal scale() const { return scale_; }
     void setScale(qreal scale) { scale_ = scale; }

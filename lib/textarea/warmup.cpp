@@ -1,6 +1,7 @@
 #include "lib/textarea/warmup.h"
 
 #include "lib/textarea/memo.h"
+#include "lib/textarea/prerender.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -74,6 +75,8 @@ void MemoWarmUp::slice() {
                     if (laidOut)
                         block.clearLayout();
                 }
+                if (!laidOut)
+                    prerender::prepare(memo_->document()->defaultFont(), block.text());
                 layout->blockBoundingRect(block); // lays the block out, as the picture will
             } else {
                 // Laid out in one piece, so long a block would hold the window up; its lines
@@ -94,6 +97,7 @@ void MemoWarmUp::slice() {
     from_ = QTextCursor();
     to_ = QTextCursor();
     timer_.stop();
+    prerender::release();
 }
 
 bool MemoWarmUp::drawLines(const QTextBlock& block, const QElapsedTimer& clock) {
@@ -112,6 +116,8 @@ bool MemoWarmUp::drawLines(const QTextBlock& block, const QElapsedTimer& clock) 
         if (scratch_.width() != width || scratch_.height() < height)
             scratch_ =
                 QImage(qMax(width, 1), qMax(height, scratch_.height()), QImage::Format_RGB32);
+        if (ratio == 1)
+            prerender::forPainting(*lines, line_, line_ + 1);
         QPainter painter(&scratch_);
         painter.setPen(memo_->FontColor());
         painter.scale(ratio, ratio);
