@@ -175,10 +175,14 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
     // Glyphs new to the process are then hinted once, for the layout and the painting both.
+    // A block laid out here keeps its shaped glyphs, so that painting does not shape it again.
     QString fresh;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        if (block.layout()->lineCount() == 0)
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() == 0) {
             fresh.append(block.text()).append(QChar::LineFeed);
+            block.layout()->setCacheEnabled(true);
+        }
+    }
     prerender::prepare(doc->defaultFont(), fresh);
     spans_.reserve(size_t(doc->blockCount()));
     qreal top = 0;

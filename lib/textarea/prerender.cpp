@@ -234,6 +234,9 @@ void prepare(const QFont& font, QStringView text) {
 }
 
 void forPainting(const QTextLayout& layout, int first, int end) {
+    // Without new glyphs (a text drawn before, or ready), looking is all it would do.
+    if (kept.engines.isEmpty())
+        return;
     if (end < 0 || end > layout.lineCount())
         end = layout.lineCount();
     QHash<QFontEngine*, QFontEngineFT*> engines;

@@ -18,8 +18,8 @@ namespace prerender {
 void prepare(const QFont& font, QStringView text);
 
 // Renders the glyphs that lines first .. end - 1 of layout draw, at the sub-pixel positions where
-// they draw them (end -1: to the last line). Painting must follow on this thread, untransformed
-// but for a translation by whole pixels.
+// they draw them (end -1: to the last line), when outlines are kept. Painting must follow on this
+// thread, untransformed but for a translation by whole pixels.
 void forPainting(const QTextLayout& layout, int first = 0, int end = -1);
 
 // Lets go of the kept outlines.
