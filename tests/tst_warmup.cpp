@@ -5,11 +5,13 @@
 #include "lib/look/controls.h"
 #include "lib/textarea/fonts.h"
 #include "lib/textarea/memo.h"
+#include "lib/textarea/prerender.h"
 #include "lib/textarea/warmup.h"
 #include "support.h"
 #include "ui/Unit1.h"
 
 #include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -82,6 +84,24 @@ private slots:
     void initTestCase() {
         startLikeTheProgram();
         QVERIFY(root_.isValid());
+    }
+
+    // Glyphs new to the process are hinted once, by FreeTypes of the program's own; the metrics
+    // the layout then reads are the ones Qt loads itself (another style strategy: engines of
+    // their own, which load every glyph themselves).
+    void metricsAsQtLoadsThem() {
+        TMemo memo;
+        const QFont font = memo.document()->defaultFont();
+        QFont qts = font;
+        qts.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferQuality));
+        const QString text = prose(20, 50000) + QStringLiteral("Latin text, 0123456789 (!?)");
+        prerender::prepare(font, text);
+        const QFontMetricsF ours(font), theirs(qts);
+        for (QChar c : text) {
+            QCOMPARE(ours.boundingRect(c), theirs.boundingRect(c));
+            QCOMPARE(ours.horizontalAdvance(c), theirs.horizontalAdvance(c));
+        }
+        prerender::release();
     }
 
     void samePictureOnceReady_data() {

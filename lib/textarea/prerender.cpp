@@ -9,7 +9,12 @@
 #include <QtGui/private/qrawfont_p.h>
 
 #include FT_GLYPH_H
+#include FT_MODULE_H
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace prerender {
@@ -17,19 +22,36 @@ namespace {
 
 // What the engine keeps to itself, read through a derived class as its own code would.
 struct Engine : QFontEngineFT {
-    // Only plain, cached, light-hinted outlines small enough for the caches are rendered here.
+    // Only plain, cached, light-hinted, antialiased outlines are rendered here.
     static bool plain(const QFontEngineFT* fe) {
         return fe->*(&Engine::cacheEnabled) && fe->*(&Engine::antialias) &&
                !(fe->*(&Engine::embolden)) && !(fe->*(&Engine::obliquen)) &&
-               fe->defaultHintStyle() == HintLight && !fe->isBitmapFont() &&
-               !fe->isScalableBitmap() && FT_IS_SCALABLE(fe->non_locked_face());
+               fe->defaultHintStyle() == HintLight &&
+               (fe->glyphFormat == Format_A8 || fe->glyphFormat == Format_A32) &&
+               !fe->isBitmapFont() && !fe->isScalableBitmap() &&
+               FT_IS_SCALABLE(fe->non_locked_face());
     }
     // The flags of QFontEngineFT::loadGlyph for an antialiased outline without a transform.
     static int loadFlags(const QFontEngineFT* fe) {
         return FT_LOAD_DEFAULT | fe->*(&Engine::default_load_flags) | FT_LOAD_TARGET_LIGHT |
                FT_LOAD_NO_BITMAP | (fe->*(&Engine::forceAutoHint) ? FT_LOAD_FORCE_AUTOHINT : 0);
     }
+    static const QFreetypeFace* faceOf(const QFontEngineFT* fe) { return fe->*(&Engine::freetype); }
 };
+
+// The glyph set Qt's layout reads is private; an explicit instantiation may name it.
+struct LayoutSet {
+    using Type = QFontEngineFT::QGlyphSet QFontEngineFT::*;
+    friend Type member(LayoutSet);
+};
+template <typename Tag, typename Tag::Type Member> struct Reach {
+    friend typename Tag::Type member(Tag) { return Member; }
+};
+template struct Reach<LayoutSet, &QFontEngineFT::defaultGlyphSet>;
+
+QFontEngineFT::QGlyphSet& layoutSet(QFontEngineFT* fe) {
+    return fe->*member(LayoutSet{});
+}
 
 QFontEngineFT* plainEngine(QFontEngine* fe) {
     if (!fe || fe->type() != QFontEngine::Freetype)
@@ -44,11 +66,131 @@ QFontEngineFT::QGlyphSet* paintedSet(QFontEngineFT* fe) {
     return set && !set->outline_drawing ? set : nullptr;
 }
 
+// Where an engine's glyphs come from, for a FreeType of another thread to load them as Qt does.
+struct Source {
+    QByteArray file;
+    int index = 0;
+    int xsize = 0; // 26.6, as Qt sizes its face
+    int ysize = 0;
+    int flags = 0;
+};
+
+std::optional<Source> sourceOf(QFontEngineFT* fe) {
+    const QFontEngine::FaceId id = fe->faceId();
+    if (!id.filename.startsWith('/'))
+        return {}; // a face from memory: only Qt's own has it
+    Source source{id.filename, id.index, 0, 0, Engine::loadFlags(fe)};
+    fe->lockFace(); // sizes the face for this engine
+    source.xsize = Engine::faceOf(fe)->xsize;
+    source.ysize = Engine::faceOf(fe)->ysize;
+    fe->unlockFace();
+    return source;
+}
+
+// One thread's own FreeType, set up as Qt sets up its own, with faces of the engines' files. A
+// library serves one thread at a time: each thread of a parallel run has its own.
+class Hinter {
+public:
+    Hinter() {
+        FT_Init_FreeType(&library_);
+        FT_Bool noDarkening = false;
+        FT_Property_Set(library_, "cff", "no-stem-darkening", &noDarkening);
+    }
+    ~Hinter() { FT_Done_FreeType(library_); }
+    Hinter(const Hinter&) = delete;
+    Hinter& operator=(const Hinter&) = delete;
+
+    FT_Face face(const Source& source) {
+        Face& f = faces_[source.file + '#' + QByteArray::number(source.index)];
+        if (!f.face && FT_New_Face(library_, source.file.constData(), source.index, &f.face))
+            return f.face = nullptr;
+        if (f.xsize != source.xsize || f.ysize != source.ysize) {
+            FT_Set_Char_Size(f.face, source.xsize, source.ysize, 0, 0);
+            f.xsize = source.xsize;
+            f.ysize = source.ysize;
+        }
+        FT_Set_Transform(f.face, nullptr, nullptr);
+        return f.face;
+    }
+
+private:
+    struct Face {
+        FT_Face face = nullptr;
+        int xsize = 0;
+        int ysize = 0;
+    };
+    FT_Library library_ = nullptr;
+    QHash<QByteArray, Face> faces_;
+};
+
+// A glyph as Qt's metrics-only load gives it, with its hinted outline.
+struct Hinted {
+    FT_Glyph outline = nullptr;
+    int hinter = 0; // whose library the outline is of
+    int linearAdvance = 0;
+    int advance = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+void hint(Hinter& hinter, int k, const Source& source, const glyph_t* glyphs, qsizetype count,
+          Hinted* out) {
+    FT_Face face = hinter.face(source);
+    if (!face)
+        return;
+    for (qsizetype i = 0; i < count; ++i) {
+        // Glyphs that fail here are left to Qt, which has its ways round broken hinting.
+        if (FT_Load_Glyph(face, glyphs[i], source.flags) ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        const int left = int(slot->metrics.horiBearingX) & -64;
+        const int right = int(slot->metrics.horiBearingX + slot->metrics.width + 63) & -64;
+        const int top = int(slot->metrics.horiBearingY + 63) & -64;
+        const int bottom = int(slot->metrics.horiBearingY - slot->metrics.height) & -64;
+        Hinted& h = out[i];
+        h.hinter = k;
+        h.linearAdvance = int(slot->linearHoriAdvance >> 10);
+        h.advance = int((slot->advance.x + 32) & -64) >> 6;
+        h.x = left >> 6;
+        h.y = top >> 6;
+        h.width = (right - left) >> 6;
+        h.height = (top - bottom) >> 6;
+        if (FT_Get_Glyph(slot, &h.outline))
+            h.outline = nullptr;
+    }
+}
+
+// How many threads a run of glyphs is shared among, this one included.
+int threadCount() {
+    static const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    return count;
+}
+
+// Runs work(k) for k = 0 .. n - 1: k = 0 on this thread, the others each on a thread of its own
+// (or here, when no thread can be had).
+template <typename Work> void inParallel(int n, const Work& work) {
+    std::vector<std::thread> others;
+    for (int k = 1; k < n; ++k) {
+        try {
+            others.emplace_back(work, k);
+        } catch (const std::system_error&) {
+            work(k);
+        }
+    }
+    work(0);
+    for (std::thread& t : others)
+        t.join();
+}
+
 // Hinted outlines kept from layout to painting, each engine held while any of its are kept.
 struct Kept {
     struct Outline {
         FT_Glyph glyph = nullptr;
         short linearAdvance = 0;
+        int hinter = -1; // whose library the outline is of; -1: Qt's own
     };
     struct Outlines {
         int flags = 0;
@@ -64,26 +206,32 @@ struct Kept {
             return {};
         return it->glyphs.value(glyph);
     }
-    void keep(QFontEngineFT* fe, glyph_t glyph, FT_GlyphSlot slot) {
+    // Takes the outline over; lets go of it when it is not kept.
+    void keep(QFontEngineFT* fe, glyph_t glyph, Outline outline) {
+        const FT_Outline& o = reinterpret_cast<FT_OutlineGlyph>(outline.glyph)->outline;
         const qint64 size = qint64(sizeof(FT_OutlineGlyphRec)) +
-                            slot->outline.n_points * qint64(sizeof(FT_Vector) + 1) +
-                            slot->outline.n_contours * qint64(sizeof(short));
-        if (bytes + size > MostBytes)
-            return;
-        FT_Glyph outline = nullptr;
-        if (FT_Get_Glyph(slot, &outline))
-            return;
+                            o.n_points * qint64(sizeof(FT_Vector) + 1) +
+                            o.n_contours * qint64(sizeof(short));
         auto it = engines.find(fe);
+        if (bytes + size > MostBytes || (it != engines.end() && it->glyphs.contains(glyph))) {
+            FT_Done_Glyph(outline.glyph);
+            return;
+        }
         if (it == engines.end()) {
             fe->ref.ref();
             it = engines.insert(fe, {Engine::loadFlags(fe), {}});
         }
-        Outline& at = it->glyphs[glyph];
-        if (at.glyph)
-            FT_Done_Glyph(at.glyph);
-        else
-            bytes += size;
-        at = {outline, short(slot->linearHoriAdvance >> 10)};
+        it->glyphs.insert(glyph, outline);
+        bytes += size;
+    }
+    // At the thread's end Qt's fonts and library may be gone: only outlines of the threads' own
+    // libraries are let go of.
+    void abandon() {
+        for (const Outlines& e : std::as_const(engines))
+            for (const Outline& o : e.glyphs)
+                if (o.hinter >= 0)
+                    FT_Done_Glyph(o.glyph);
+        engines.clear();
     }
     void clear() {
         for (auto it = engines.begin(); it != engines.end(); ++it) {
@@ -95,86 +243,199 @@ struct Kept {
         engines.clear();
         bytes = 0;
     }
-    ~Kept() { clear(); }
 };
 
-// Fonts and their caches belong to one thread; so do the outlines kept for them.
-thread_local Kept kept;
+// Fonts and their caches belong to one thread; so do the outlines kept for them. The outlines
+// go before the libraries they are of.
+struct State {
+    std::vector<std::unique_ptr<Hinter>> hinters;
+    Kept kept;
 
-QFontEngineFT::Glyph* glyphFrom(FT_BitmapGlyph bitmap, short linearAdvance, short advance) {
-    const FT_Bitmap& b = bitmap->bitmap;
-    const int pitch = (int(b.width) + 3) & ~3;
-    auto* g = new QFontEngineFT::Glyph;
-    g->linearAdvance = linearAdvance;
-    g->width = ushort(b.width);
-    g->height = ushort(b.rows);
-    g->x = short(bitmap->left);
-    g->y = short(bitmap->top);
-    g->advance = advance;
-    g->format = QFontEngine::Format_A8;
-    // Never null: a null buffer tells Qt to render the glyph again.
-    g->data = new uchar[size_t(std::max(1, pitch * int(b.rows)))]();
-    for (unsigned row = 0; row < b.rows; ++row)
-        memcpy(g->data + row * unsigned(pitch), b.buffer + int(row) * b.pitch, b.width);
+    Hinter& hinter(int k) {
+        while (int(hinters.size()) <= k)
+            hinters.push_back(std::make_unique<Hinter>());
+        return *hinters[size_t(k)];
+    }
+    ~State() { kept.abandon(); }
+};
+thread_local State state;
+
+// The hinted outline at a sub-pixel offset, rendered as QFontEngineFT::loadGlyph renders it.
+// Uses only the outline's own library.
+QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at) {
+    FT_Glyph copy = nullptr;
+    if (FT_Glyph_Copy(outline, &copy))
+        return nullptr;
+    // FreeType moves the hinted outline by the load's delta; so does this.
+    FT_Vector delta{at, 0};
+    if (at)
+        FT_Glyph_Transform(copy, nullptr, &delta);
+    QFontEngineFT::Glyph* g = nullptr;
+    if (!FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_LIGHT, nullptr, 1)) {
+        const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
+        const FT_Bitmap& b = bitmap->bitmap;
+        if (b.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            const int pitch = (int(b.width) + 3) & ~3;
+            g = new QFontEngineFT::Glyph;
+            g->linearAdvance = linearAdvance;
+            g->width = ushort(b.width);
+            g->height = ushort(b.rows);
+            g->x = short(bitmap->left);
+            g->y = short(bitmap->top);
+            // The glyph keeps the slot's advance in 16.16; Qt rounds the 26.6 one to pixels.
+            g->advance = short(((outline->advance.x >> 10) + 32) >> 6);
+            g->format = QFontEngine::Format_A8;
+            // Never null: a null buffer tells Qt to render the glyph again.
+            g->data = new uchar[size_t(std::max(1, pitch * int(b.rows)))]();
+            for (unsigned row = 0; row < b.rows; ++row)
+                memcpy(g->data + row * unsigned(pitch), b.buffer + int(row) * b.pitch, b.width);
+        }
+    }
+    FT_Done_Glyph(copy);
     return g;
 }
 
 // The sub-pixel positions (in 1/64 pixel) each glyph of one engine is drawn at, as bits.
 using Positions = QHash<glyph_t, quint64>;
 
-void render(QFontEngineFT* fe, const Positions& wanted) {
-    QFontEngineFT::QGlyphSet* set = paintedSet(fe);
-    if (!set)
-        return;
-    const auto have = [set](glyph_t glyph, int at) {
-        const QFontEngineFT::Glyph* g = set->getGlyph(glyph, QFixedPoint(QFixed::fromFixed(at), 0));
-        return g && g->data && g->format == QFontEngine::Format_A8;
-    };
+// A glyph still to render at the positions of missing, into set.
+struct Job {
+    QFontEngineFT::QGlyphSet* set;
+    glyph_t glyph;
+    quint64 missing;
+    Kept::Outline outline;
+};
+
+struct Done {
+    QFontEngineFT::QGlyphSet* set;
+    glyph_t glyph;
+    int at;
+    QFontEngineFT::Glyph* g;
+};
+
+void renderJobs(const std::vector<Job>& jobs, std::vector<Done>& done) {
+    for (const Job& job : jobs)
+        for (int at = 0; at < 64; ++at)
+            if (job.missing >> at & 1)
+                if (QFontEngineFT::Glyph* g =
+                        rendered(job.outline.glyph, job.outline.linearAdvance, at))
+                    done.push_back({job.set, job.glyph, at, g});
+}
+
+// Glyphs whose outline is of Qt's own library, or is not kept: loaded from Qt's face.
+void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
     FT_Face face = fe->lockFace();
     const int flags = Engine::loadFlags(fe);
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        quint64 missing = 0;
-        for (int at = 0; at < 64; ++at)
-            if ((it.value() >> at & 1) && !have(it.key(), at))
-                missing |= quint64(1) << at;
-        if (!missing)
+    std::vector<Done> done;
+    for (const Job& job : jobs) {
+        if (job.outline.glyph) {
+            renderJobs({job}, done);
             continue;
+        }
+        // Qt sets its own transform before each load it makes.
+        FT_Set_Transform(face, nullptr, nullptr);
         FT_Glyph outline = nullptr;
-        short linearAdvance = 0;
-        if (const Kept::Outline k = kept.find(fe, it.key()); k.glyph) {
-            if (FT_Glyph_Copy(k.glyph, &outline))
-                continue;
-            linearAdvance = k.linearAdvance;
-        } else {
-            // Qt sets its own transform before each load it makes.
-            FT_Set_Transform(face, nullptr, nullptr);
-            if (FT_Load_Glyph(face, it.key(), flags) ||
-                face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
-                FT_Get_Glyph(face->glyph, &outline))
-                continue;
-            linearAdvance = short(face->glyph->linearHoriAdvance >> 10);
-        }
-        // The glyph keeps the slot's advance in 16.16; Qt rounds the 26.6 one to pixels.
-        const auto advance = short(((outline->advance.x >> 10) + 32) >> 6);
-        for (int at = 0; at < 64; ++at) {
-            if (!(missing >> at & 1))
-                continue;
-            // FreeType moves the hinted outline by the load's delta; so does this.
-            FT_Glyph copy = nullptr;
-            if (FT_Glyph_Copy(outline, &copy))
-                continue;
-            FT_Vector delta{at, 0};
-            if (at)
-                FT_Glyph_Transform(copy, nullptr, &delta);
-            if (!FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_LIGHT, nullptr, 1)) {
-                auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
-                if (bitmap->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    set->setGlyph(it.key(), QFixedPoint(QFixed::fromFixed(at), 0),
-                                  glyphFrom(bitmap, linearAdvance, advance));
-            }
-            FT_Done_Glyph(copy);
-        }
+        if (FT_Load_Glyph(face, job.glyph, flags) ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
+            continue;
+        renderJobs({{job.set,
+                     job.glyph,
+                     job.missing,
+                     {outline, short(face->glyph->linearHoriAdvance >> 10), -1}}},
+                   done);
         FT_Done_Glyph(outline);
+    }
+    fe->unlockFace();
+    for (const Done& d : done)
+        d.set->setGlyph(d.glyph, QFixedPoint(QFixed::fromFixed(d.at), 0), d.g);
+}
+
+void render(const QHash<QFontEngineFT*, Positions>& wanted) {
+    const int threads = threadCount();
+    std::vector<std::vector<Job>> jobs(static_cast<size_t>(threads));
+    QHash<QFontEngineFT*, std::vector<Job>> withQt;
+    for (auto e = wanted.cbegin(); e != wanted.cend(); ++e) {
+        QFontEngineFT* fe = e.key();
+        QFontEngineFT::QGlyphSet* set = paintedSet(fe);
+        if (!set)
+            continue;
+        for (auto it = e->cbegin(); it != e->cend(); ++it) {
+            quint64 missing = 0;
+            for (int at = 0; at < 64; ++at) {
+                if (!(it.value() >> at & 1))
+                    continue;
+                const QFontEngineFT::Glyph* g =
+                    set->getGlyph(it.key(), QFixedPoint(QFixed::fromFixed(at), 0));
+                if (!g || !g->data || g->format != QFontEngine::Format_A8)
+                    missing |= quint64(1) << at;
+            }
+            if (!missing)
+                continue;
+            const Kept::Outline outline = state.kept.find(fe, it.key());
+            const Job job{set, it.key(), missing, outline};
+            if (outline.glyph && outline.hinter >= 0 && outline.hinter < threads)
+                jobs[size_t(outline.hinter)].push_back(job);
+            else
+                withQt[fe].push_back(job);
+        }
+    }
+    std::vector<std::vector<Done>> done(static_cast<size_t>(threads));
+    inParallel(threads, [&](int k) { renderJobs(jobs[size_t(k)], done[size_t(k)]); });
+    for (const std::vector<Done>& d : done)
+        for (const Done& one : d)
+            one.set->setGlyph(one.glyph, QFixedPoint(QFixed::fromFixed(one.at), 0), one.g);
+    for (auto it = withQt.cbegin(); it != withQt.cend(); ++it)
+        renderWithQt(it.key(), it.value());
+}
+
+// Glyphs new to the engine, hinted by the threads' own FreeTypes: their metrics go into Qt's
+// layout cache as its own load would put them, their outlines are kept.
+void hintNew(QFontEngineFT* fe, const Source& source, const std::vector<glyph_t>& glyphs) {
+    constexpr qsizetype ShareFrom = 64; // fewer glyphs are not worth a thread
+    const qsizetype count = qsizetype(glyphs.size());
+    const int threads = count < ShareFrom ? 1 : threadCount();
+    std::vector<Hinter*> hinters; // the state is this thread's: the others get theirs here
+    for (int k = 0; k < threads; ++k)
+        hinters.push_back(&state.hinter(k));
+    std::vector<Hinted> hinted(glyphs.size());
+    inParallel(threads, [&](int k) {
+        const qsizetype from = count * k / threads;
+        const qsizetype to = count * (k + 1) / threads;
+        hint(*hinters[size_t(k)], k, source, glyphs.data() + from, to - from, hinted.data() + from);
+    });
+    QFontEngineFT::QGlyphSet& set = layoutSet(fe);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Hinted& h = hinted[size_t(i)];
+        if (!h.outline)
+            continue;
+        // Qt caches no metrics too large for its glyph record.
+        const bool fits = h.width <= 0xFF && h.height <= 0xFF && h.linearAdvance <= 0x7FFF;
+        if (fits && !set.getGlyph(glyphs[size_t(i)])) {
+            auto* g = new QFontEngineFT::Glyph;
+            g->linearAdvance = short(h.linearAdvance);
+            g->width = ushort(h.width);
+            g->height = ushort(h.height);
+            g->x = short(h.x);
+            g->y = short(h.y);
+            g->advance = short(h.advance);
+            g->format = fe->glyphFormat;
+            set.setGlyph(glyphs[size_t(i)], QFixedPoint(), g);
+        }
+        state.kept.keep(fe, glyphs[size_t(i)], {h.outline, short(h.linearAdvance), h.hinter});
+    }
+}
+
+// An engine of a face from memory: Qt's own loads, each outline taken from its face's slot.
+void captureNew(QFontEngineFT* fe, const std::vector<glyph_t>& glyphs) {
+    FT_Face face = fe->lockFace();
+    for (glyph_t glyph : glyphs) {
+        // Qt loads a glyph into the face's slot only when its cache lacks it; a slot
+        // emptied first tells the two apart.
+        face->glyph->format = FT_GLYPH_FORMAT_NONE;
+        FT_Glyph outline = nullptr;
+        if (fe->loadGlyph(glyph, QFixedPoint(), QFontEngine::Format_None, true) &&
+            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && !FT_Get_Glyph(face->glyph, &outline))
+            state.kept.keep(fe, glyph, {outline, short(face->glyph->linearHoriAdvance >> 10), -1});
     }
     fe->unlockFace();
 }
@@ -197,45 +458,42 @@ void prepare(const QFont& font, QStringView text) {
         const int script = QChar::script(c);
         scripts[script <= QChar::Script_Latin ? int(QChar::Script_Common) : script].push_back(c);
     }
-    QHash<QFontEngineFT*, std::vector<glyph_t>> glyphs;
+    QHash<QFontEngineFT*, std::vector<glyph_t>> fresh;
     for (auto s = scripts.cbegin(); s != scripts.cend(); ++s) {
         QFontEngine* fe = QFontPrivate::get(font)->engineForScript(s.key());
         if (!fe)
             continue;
         for (char32_t c : s.value()) {
-            const glyph_t glyph = fe->glyphIndex(c);
-            if (!glyph)
-                continue;
+            glyph_t glyph = fe->glyphIndex(c);
+            QFontEngineFT* ft = nullptr;
             if (fe->type() == QFontEngine::Multi) {
                 auto* multi = static_cast<QFontEngineMulti*>(fe);
-                if (QFontEngineFT* ft =
-                        plainEngine(multi->engine(QFontEngineMulti::highByte(glyph))))
-                    glyphs[ft].push_back(glyph & 0xffffff);
-            } else if (QFontEngineFT* ft = plainEngine(fe)) {
-                glyphs[ft].push_back(glyph);
+                ft = plainEngine(multi->engine(QFontEngineMulti::highByte(glyph)));
+                glyph &= 0xffffff;
+            } else {
+                ft = plainEngine(fe);
             }
+            if (glyph && ft && !layoutSet(ft).getGlyph(glyph) &&
+                !layoutSet(ft).isGlyphMissing(glyph))
+                fresh[ft].push_back(glyph);
         }
     }
-    for (auto g = glyphs.cbegin(); g != glyphs.cend(); ++g) {
-        QFontEngineFT* fe = g.key();
-        if (!paintedSet(fe))
+    for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+        std::vector<glyph_t>& glyphs = it.value();
+        std::sort(glyphs.begin(), glyphs.end());
+        glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+        if (!paintedSet(it.key()))
             continue;
-        FT_Face face = fe->lockFace();
-        for (glyph_t glyph : g.value()) {
-            // Qt loads a glyph into the face's slot only when its cache lacks it; a slot
-            // emptied first tells the two apart.
-            face->glyph->format = FT_GLYPH_FORMAT_NONE;
-            if (fe->loadGlyph(glyph, QFixedPoint(), QFontEngine::Format_None, true) &&
-                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-                kept.keep(fe, glyph, face->glyph);
-        }
-        fe->unlockFace();
+        if (const std::optional<Source> source = sourceOf(it.key()))
+            hintNew(it.key(), *source, glyphs);
+        else
+            captureNew(it.key(), glyphs);
     }
 }
 
 void forPainting(const QTextLayout& layout, int first, int end) {
     // Without new glyphs (a text drawn before, or ready), looking is all it would do.
-    if (kept.engines.isEmpty())
+    if (state.kept.engines.isEmpty())
         return;
     if (end < 0 || end > layout.lineCount())
         end = layout.lineCount();
@@ -260,12 +518,11 @@ void forPainting(const QTextLayout& layout, int first, int end) {
             }
         }
     }
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-        render(it.key(), it.value());
+    render(wanted);
 }
 
 void release() {
-    kept.clear();
+    state.kept.clear();
 }
 
 } // namespace prerender

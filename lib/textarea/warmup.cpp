@@ -17,6 +17,10 @@ MemoWarmUp::MemoWarmUp(TMemo* memo) : QObject(memo), memo_(memo) {
     memo->installEventFilter(this);
 }
 
+MemoWarmUp::~MemoWarmUp() {
+    prerender::release(); // outlines kept for its text, held while the window's fonts are
+}
+
 bool MemoWarmUp::eventFilter(QObject* watched, QEvent* event) {
     // A new font or width lays every line out afresh, and a new font needs its own glyphs.
     if (watched == memo_ && (event->type() == QEvent::FontChange ||

@@ -19,6 +19,7 @@ class MemoWarmUp : public QObject {
     Q_OBJECT
 public:
     explicit MemoWarmUp(TMemo* memo);
+    ~MemoWarmUp() override;
 
     // Nothing is left to prepare.
     bool done() const { return from_.isNull(); }
