@@ -251,8 +251,11 @@ void MemoSnapshot::draw(QImage& band, int y0, const QRect* clip) const {
     if (clip && clip->isEmpty())
         return;
     if (!prerendered_ && scale_ == 1) {
+        QList<const QTextLayout*> layouts;
+        layouts.reserve(qsizetype(spans_.size()));
         for (const Span& span : spans_)
-            prerender::forPainting(*span.block.layout());
+            layouts.append(span.block.layout());
+        prerender::forPainting(layouts);
         prerendered_ = true;
     }
     QPainter painter(&band);

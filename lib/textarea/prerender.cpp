@@ -163,6 +163,9 @@ void hint(Hinter& hinter, int k, const Source& source, const glyph_t* glyphs, qs
     }
 }
 
+// Fewer glyphs than this are not worth a thread.
+constexpr qsizetype ShareFrom = 64;
+
 // How many threads a run of glyphs is shared among, this one included.
 int threadCount() {
     static const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
@@ -380,7 +383,15 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
         }
     }
     std::vector<std::vector<Done>> done(static_cast<size_t>(threads));
-    inParallel(threads, [&](int k) { renderJobs(jobs[size_t(k)], done[size_t(k)]); });
+    size_t count = 0;
+    for (const std::vector<Job>& j : jobs)
+        count += j.size();
+    if (count < ShareFrom) { // one library at a time, all here
+        for (int k = 0; k < threads; ++k)
+            renderJobs(jobs[size_t(k)], done[size_t(k)]);
+    } else {
+        inParallel(threads, [&](int k) { renderJobs(jobs[size_t(k)], done[size_t(k)]); });
+    }
     for (const std::vector<Done>& d : done)
         for (const Done& one : d)
             one.set->setGlyph(one.glyph, QFixedPoint(QFixed::fromFixed(one.at), 0), one.g);
@@ -391,7 +402,6 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
 // Glyphs new to the engine, hinted by the threads' own FreeTypes: their metrics go into Qt's
 // layout cache as its own load would put them, their outlines are kept.
 void hintNew(QFontEngineFT* fe, const Source& source, const std::vector<glyph_t>& glyphs) {
-    constexpr qsizetype ShareFrom = 64; // fewer glyphs are not worth a thread
     const qsizetype count = qsizetype(glyphs.size());
     const int threads = count < ShareFrom ? 1 : threadCount();
     std::vector<Hinter*> hinters; // the state is this thread's: the others get theirs here
@@ -491,14 +501,14 @@ void prepare(const QFont& font, QStringView text) {
     }
 }
 
-void forPainting(const QTextLayout& layout, int first, int end) {
-    // Without new glyphs (a text drawn before, or ready), looking is all it would do.
-    if (state.kept.engines.isEmpty())
-        return;
+namespace {
+
+// Where lines first .. end - 1 of layout draw each glyph of plain engines.
+void collect(const QTextLayout& layout, int first, int end,
+             QHash<QFontEngine*, QFontEngineFT*>& engines,
+             QHash<QFontEngineFT*, Positions>& wanted) {
     if (end < 0 || end > layout.lineCount())
         end = layout.lineCount();
-    QHash<QFontEngine*, QFontEngineFT*> engines;
-    QHash<QFontEngineFT*, Positions> wanted;
     const qreal x0 = layout.position().x();
     for (int i = first; i < end; ++i) {
         for (const QGlyphRun& run : layout.lineAt(i).glyphRuns()) {
@@ -518,6 +528,27 @@ void forPainting(const QTextLayout& layout, int first, int end) {
             }
         }
     }
+}
+
+} // namespace
+
+void forPainting(const QList<const QTextLayout*>& layouts) {
+    // Without new glyphs (a text drawn before, or ready), looking is all it would do.
+    if (state.kept.engines.isEmpty())
+        return;
+    QHash<QFontEngine*, QFontEngineFT*> engines;
+    QHash<QFontEngineFT*, Positions> wanted;
+    for (const QTextLayout* layout : layouts)
+        collect(*layout, 0, -1, engines, wanted);
+    render(wanted);
+}
+
+void forPainting(const QTextLayout& layout, int first, int end) {
+    if (state.kept.engines.isEmpty())
+        return;
+    QHash<QFontEngine*, QFontEngineFT*> engines;
+    QHash<QFontEngineFT*, Positions> wanted;
+    collect(layout, first, end, engines, wanted);
     render(wanted);
 }
 

@@ -21,6 +21,8 @@ void prepare(const QFont& font, QStringView text);
 // they draw them (end -1: to the last line), when outlines are kept. Painting must follow on this
 // thread, untransformed but for a translation by whole pixels.
 void forPainting(const QTextLayout& layout, int first = 0, int end = -1);
+// The same for every line of the layouts at once.
+void forPainting(const QList<const QTextLayout*>& layouts);
 
 // Lets go of the kept outlines.
 void release();
