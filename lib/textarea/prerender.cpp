@@ -135,12 +135,14 @@ struct Hinted {
     int height = 0;
 };
 
-void hint(Hinter& hinter, int k, const Source& source, const glyph_t* glyphs, qsizetype count,
-          Hinted* out) {
+// Hints glyphs k, k + step, k + 2 step, ...: neighbouring glyphs are alike in cost, so threads
+// taking every other one share the work evenly.
+void hint(Hinter& hinter, int k, int step, const Source& source, const std::vector<glyph_t>& glyphs,
+          std::vector<Hinted>& out) {
     FT_Face face = hinter.face(source);
     if (!face)
         return;
-    for (qsizetype i = 0; i < count; ++i) {
+    for (size_t i = size_t(k); i < glyphs.size(); i += size_t(step)) {
         // Glyphs that fail here are left to Qt, which has its ways round broken hinting.
         if (FT_Load_Glyph(face, glyphs[i], source.flags) ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
@@ -408,11 +410,8 @@ void hintNew(QFontEngineFT* fe, const Source& source, const std::vector<glyph_t>
     for (int k = 0; k < threads; ++k)
         hinters.push_back(&state.hinter(k));
     std::vector<Hinted> hinted(glyphs.size());
-    inParallel(threads, [&](int k) {
-        const qsizetype from = count * k / threads;
-        const qsizetype to = count * (k + 1) / threads;
-        hint(*hinters[size_t(k)], k, source, glyphs.data() + from, to - from, hinted.data() + from);
-    });
+    inParallel(threads,
+               [&](int k) { hint(*hinters[size_t(k)], k, threads, source, glyphs, hinted); });
     QFontEngineFT::QGlyphSet& set = layoutSet(fe);
     for (qsizetype i = 0; i < count; ++i) {
         const Hinted& h = hinted[size_t(i)];
