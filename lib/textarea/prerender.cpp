@@ -369,9 +369,8 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
             for (int at = 0; at < 64; ++at) {
                 if (!(it.value() >> at & 1))
                     continue;
-                const QFontEngineFT::Glyph* g =
-                    set->getGlyph(it.key(), QFixedPoint(QFixed::fromFixed(at), 0));
-                if (!g || !g->data || g->format != QFontEngine::Format_A8)
+                // A glyph Qt holds in another form, Qt loads again into the record it has.
+                if (!set->getGlyph(it.key(), QFixedPoint(QFixed::fromFixed(at), 0)))
                     missing |= quint64(1) << at;
             }
             if (!missing)
