@@ -303,12 +303,14 @@ QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at) {
 // The sub-pixel positions (in 1/64 pixel) each glyph of one engine is drawn at, as bits.
 using Positions = QHash<glyph_t, quint64>;
 
-// A glyph still to render at the positions of missing, into set.
+// A glyph still to render at the positions of missing, into set: from its kept outline, or else
+// loaded from source by the thread's own FreeType.
 struct Job {
     QFontEngineFT::QGlyphSet* set;
     glyph_t glyph;
     quint64 missing;
     Kept::Outline outline;
+    const Source* source = nullptr;
 };
 
 struct Done {
@@ -318,23 +320,37 @@ struct Done {
     QFontEngineFT::Glyph* g;
 };
 
-void renderJobs(const std::vector<Job>& jobs, std::vector<Done>& done) {
-    for (const Job& job : jobs)
-        for (int at = 0; at < 64; ++at)
-            if (job.missing >> at & 1)
-                if (QFontEngineFT::Glyph* g =
-                        rendered(job.outline.glyph, job.outline.linearAdvance, at))
-                    done.push_back({job.set, job.glyph, at, g});
+void renderJob(const Job& job, FT_Glyph outline, short linearAdvance, std::vector<Done>& done) {
+    for (int at = 0; at < 64; ++at)
+        if (job.missing >> at & 1)
+            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at))
+                done.push_back({job.set, job.glyph, at, g});
 }
 
-// Glyphs whose outline is of Qt's own library, or is not kept: loaded from Qt's face.
+void renderJobs(Hinter* hinter, const std::vector<Job>& jobs, std::vector<Done>& done) {
+    for (const Job& job : jobs) {
+        if (job.outline.glyph) {
+            renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
+            continue;
+        }
+        FT_Face face = job.source ? hinter->face(*job.source) : nullptr;
+        FT_Glyph outline = nullptr;
+        if (!face || FT_Load_Glyph(face, job.glyph, job.source->flags) ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
+            continue;
+        renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
+        FT_Done_Glyph(outline);
+    }
+}
+
+// Glyphs whose outline is of Qt's own library, or that only Qt's face has.
 void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
     FT_Face face = fe->lockFace();
     const int flags = Engine::loadFlags(fe);
     std::vector<Done> done;
     for (const Job& job : jobs) {
         if (job.outline.glyph) {
-            renderJobs({job}, done);
+            renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
             continue;
         }
         // Qt sets its own transform before each load it makes.
@@ -343,11 +359,7 @@ void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
         if (FT_Load_Glyph(face, job.glyph, flags) ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
             continue;
-        renderJobs({{job.set,
-                     job.glyph,
-                     job.missing,
-                     {outline, short(face->glyph->linearHoriAdvance >> 10), -1}}},
-                   done);
+        renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
         FT_Done_Glyph(outline);
     }
     fe->unlockFace();
@@ -359,11 +371,14 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
     const int threads = threadCount();
     std::vector<std::vector<Job>> jobs(static_cast<size_t>(threads));
     QHash<QFontEngineFT*, std::vector<Job>> withQt;
+    std::vector<std::unique_ptr<Source>> sources;
+    size_t next = 0; // the thread the next glyph without an outline goes to
     for (auto e = wanted.cbegin(); e != wanted.cend(); ++e) {
         QFontEngineFT* fe = e.key();
         QFontEngineFT::QGlyphSet* set = paintedSet(fe);
         if (!set)
             continue;
+        const Source* source = nullptr;
         for (auto it = e->cbegin(); it != e->cend(); ++it) {
             quint64 missing = 0;
             for (int at = 0; at < 64; ++at) {
@@ -376,22 +391,38 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
             if (!missing)
                 continue;
             const Kept::Outline outline = state.kept.find(fe, it.key());
-            const Job job{set, it.key(), missing, outline};
-            if (outline.glyph && outline.hinter >= 0 && outline.hinter < threads)
-                jobs[size_t(outline.hinter)].push_back(job);
+            if (outline.glyph && outline.hinter >= 0 && outline.hinter < threads) {
+                jobs[size_t(outline.hinter)].push_back({set, it.key(), missing, outline});
+                continue;
+            }
+            if (!outline.glyph && !source) {
+                // Glyphs laid out before (the text area's own lines) are loaded once more.
+                if (std::optional<Source> s = sourceOf(fe)) {
+                    sources.push_back(std::make_unique<Source>(*s));
+                    source = sources.back().get();
+                }
+            }
+            if (!outline.glyph && source)
+                jobs[next++ % size_t(threads)].push_back({set, it.key(), missing, {}, source});
             else
-                withQt[fe].push_back(job);
+                withQt[fe].push_back({set, it.key(), missing, outline});
         }
     }
     std::vector<std::vector<Done>> done(static_cast<size_t>(threads));
+    std::vector<Hinter*> hinters; // the state is this thread's: the others get theirs here
     size_t count = 0;
-    for (const std::vector<Job>& j : jobs)
-        count += j.size();
+    for (int k = 0; k < threads; ++k) {
+        count += jobs[size_t(k)].size();
+        hinters.push_back(&state.hinter(k));
+    }
+    const auto work = [&](int k) {
+        renderJobs(hinters[size_t(k)], jobs[size_t(k)], done[size_t(k)]);
+    };
     if (count < ShareFrom) { // one library at a time, all here
         for (int k = 0; k < threads; ++k)
-            renderJobs(jobs[size_t(k)], done[size_t(k)]);
+            work(k);
     } else {
-        inParallel(threads, [&](int k) { renderJobs(jobs[size_t(k)], done[size_t(k)]); });
+        inParallel(threads, work);
     }
     for (const std::vector<Done>& d : done)
         for (const Done& one : d)
