@@ -175,12 +175,14 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
     // Glyphs new to the process are then hinted once, for the layout and the painting both.
-    // A block laid out here keeps its shaped glyphs, so that painting does not shape it again.
+    // A block laid out here keeps its shaped glyphs, so that painting does not shape it again,
+    // up to a window's text of them (a book's section shapes the rest again, in bounded memory).
     QString fresh;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (block.layout()->lineCount() == 0) {
             fresh.append(block.text()).append(QChar::LineFeed);
-            block.layout()->setCacheEnabled(true);
+            if (fresh.size() <= MostShapedKept)
+                block.layout()->setCacheEnabled(true);
         }
     }
     prerender::prepare(doc->defaultFont(), fresh);

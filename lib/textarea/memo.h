@@ -64,6 +64,7 @@ private:
 // line: the text area's top margin is scrolled away. Rows and widths count device pixels.
 class MemoSnapshot {
 public:
+    static constexpr qsizetype MostShapedKept = 200000; // characters of blocks laid out here
     explicit MemoSnapshot(TMemo& memo);
     ~MemoSnapshot();
     MemoSnapshot(const MemoSnapshot&) = delete;

@@ -7,6 +7,7 @@
 #include <QtGui/private/qfont_p.h>
 #include <QtGui/private/qfontengine_ft_p.h>
 #include <QtGui/private/qrawfont_p.h>
+#include <QtGui/private/qtextengine_p.h>
 
 #include FT_GLYPH_H
 #include FT_MODULE_H
@@ -557,6 +558,10 @@ void collect(const QTextLayout& layout, int first, int end,
             }
         }
     }
+    // A layout that keeps no shaped glyphs lets go of them after drawing; so it does here,
+    // or a book's section would hold all of its shaped lines at once.
+    if (!layout.cacheEnabled())
+        layout.engine()->freeMemory();
 }
 
 } // namespace
