@@ -224,7 +224,10 @@ private:
             throw Refusal{QStringLiteral("not a text file")};
         QString text = textOfFile(bytes, options_.encoding);
         bytes = QByteArray();
-        prerender::prepare(memo_.document()->defaultFont(), text);
+        // The glyphs' metrics, which the height and the layout need, come with their outlines
+        // kept for painting; a book with pages does this a section at a time.
+        if (!options_.pageHeight || text.size() <= SectionLength)
+            prerender::prepare(memo_.document()->defaultFont(), text);
         // Without pages, far too many lines are refused as the encoder would refuse them,
         // without laying them out.
         if (!options_.pageHeight &&
@@ -253,6 +256,7 @@ private:
             const bool last = cut == rest.size();
             section += rest.left(cut);
             rest = rest.mid(cut);
+            prerender::prepare(memo_.document()->defaultFont(), section);
             memo_.SetText(section);
             if (last && options_.footer)
                 conversion::appendFooter(memo_);
