@@ -368,7 +368,7 @@ void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
         d.set->setGlyph(d.glyph, QFixedPoint(QFixed::fromFixed(d.at), 0), d.g);
 }
 
-void render(const QHash<QFontEngineFT*, Positions>& wanted) {
+void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores) {
     const int threads = threadCount();
     std::vector<std::vector<Job>> jobs(static_cast<size_t>(threads));
     QHash<QFontEngineFT*, std::vector<Job>> withQt;
@@ -419,7 +419,7 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
     const auto work = [&](int k) {
         renderJobs(hinters[size_t(k)], jobs[size_t(k)], done[size_t(k)]);
     };
-    if (count < ShareFrom) { // one library at a time, all here
+    if (count < ShareFrom || cores == Cores::One) { // one library at a time, all here
         for (int k = 0; k < threads; ++k)
             work(k);
     } else {
@@ -434,9 +434,10 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted) {
 
 // Glyphs new to the engine, hinted by the threads' own FreeTypes: their metrics go into Qt's
 // layout cache as its own load would put them, their outlines are kept.
-void hintNew(QFontEngineFT* fe, const Source& source, const std::vector<glyph_t>& glyphs) {
+void hintNew(QFontEngineFT* fe, const Source& source, const std::vector<glyph_t>& glyphs,
+             Cores cores) {
     const qsizetype count = qsizetype(glyphs.size());
-    const int threads = count < ShareFrom ? 1 : threadCount();
+    const int threads = count < ShareFrom || cores == Cores::One ? 1 : threadCount();
     std::vector<Hinter*> hinters; // the state is this thread's: the others get theirs here
     for (int k = 0; k < threads; ++k)
         hinters.push_back(&state.hinter(k));
@@ -482,7 +483,7 @@ void captureNew(QFontEngineFT* fe, const std::vector<glyph_t>& glyphs) {
 
 } // namespace
 
-void prepare(const QFont& font, QStringView text) {
+void prepare(const QFont& font, QStringView text, Cores cores) {
     // Each character once, grouped by script: the layout asks each script's engine.
     std::vector<quint64> seen((QChar::LastValidCodePoint + 64) / 64);
     QHash<int, std::vector<char32_t>> scripts;
@@ -525,7 +526,7 @@ void prepare(const QFont& font, QStringView text) {
         if (!paintedSet(it.key()))
             continue;
         if (const std::optional<Source> source = sourceOf(it.key()))
-            hintNew(it.key(), *source, glyphs);
+            hintNew(it.key(), *source, glyphs, cores);
         else
             captureNew(it.key(), glyphs);
     }
@@ -574,16 +575,16 @@ void forPainting(const QList<const QTextLayout*>& layouts) {
     QHash<QFontEngineFT*, Positions> wanted;
     for (const QTextLayout* layout : layouts)
         collect(*layout, 0, -1, engines, wanted);
-    render(wanted);
+    render(wanted, Cores::All);
 }
 
-void forPainting(const QTextLayout& layout, int first, int end) {
+void forPainting(const QTextLayout& layout, int first, int end, Cores cores) {
     if (state.kept.engines.isEmpty())
         return;
     QHash<QFontEngine*, QFontEngineFT*> engines;
     QHash<QFontEngineFT*, Positions> wanted;
     collect(layout, first, end, engines, wanted);
-    render(wanted);
+    render(wanted, cores);
 }
 
 void release() {

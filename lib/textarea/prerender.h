@@ -13,14 +13,18 @@ class QTextLayout;
 // transform, synthetic bold or slant, bitmap faces, a glyph loaded before) is left to Qt.
 namespace prerender {
 
+// Which threads share the work: every core, or only the calling thread (for work done in the
+// event loop's idle time, which must not wait on another thread the system may not run at once).
+enum class Cores { All, One };
+
 // Loads the metrics of the glyphs of text in font into Qt's caches, as laying it out would, and
 // keeps the hinted outlines for painting. Call it before the text is laid out.
-void prepare(const QFont& font, QStringView text);
+void prepare(const QFont& font, QStringView text, Cores cores = Cores::All);
 
 // Renders the glyphs that lines first .. end - 1 of layout draw, at the sub-pixel positions where
 // they draw them (end -1: to the last line), when outlines are kept. Painting must follow on this
 // thread, untransformed but for a translation by whole pixels.
-void forPainting(const QTextLayout& layout, int first = 0, int end = -1);
+void forPainting(const QTextLayout& layout, int first = 0, int end = -1, Cores cores = Cores::All);
 // The same for every line of the layouts at once.
 void forPainting(const QList<const QTextLayout*>& layouts);
 

@@ -80,7 +80,8 @@ void MemoWarmUp::slice() {
                         block.clearLayout();
                 }
                 if (!laidOut)
-                    prerender::prepare(memo_->document()->defaultFont(), block.text());
+                    prerender::prepare(memo_->document()->defaultFont(), block.text(),
+                                       prerender::Cores::One);
                 layout->blockBoundingRect(block); // lays the block out, as the picture will
             } else {
                 // Laid out in one piece, so long a block would hold the window up; its lines
@@ -121,7 +122,7 @@ bool MemoWarmUp::drawLines(const QTextBlock& block, const QElapsedTimer& clock) 
             scratch_ =
                 QImage(qMax(width, 1), qMax(height, scratch_.height()), QImage::Format_RGB32);
         if (ratio == 1)
-            prerender::forPainting(*lines, line_, line_ + 1);
+            prerender::forPainting(*lines, line_, line_ + 1, prerender::Cores::One);
         QPainter painter(&scratch_);
         painter.setPen(memo_->FontColor());
         painter.scale(ratio, ratio);
