@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -171,7 +172,15 @@ constexpr qsizetype ShareFrom = 64;
 
 // How many threads a run of glyphs is shared among, this one included.
 int threadCount() {
-    static const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    static const int count = [] {
+        // The processors this process may run on, which a container or taskset may limit.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int n = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : int(std::thread::hardware_concurrency());
+        return std::clamp(n, 1, 4);
+    }();
     return count;
 }
 
