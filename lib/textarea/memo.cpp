@@ -252,6 +252,7 @@ void MemoSnapshot::draw(QImage& band, int y0, const QRect* clip) const {
     band.fill(background_);
     if (clip && clip->isEmpty())
         return;
+    // The picture's new glyphs rendered at their places first, each from its one hinted outline.
     if (!prerendered_ && scale_ == 1) {
         QList<const QTextLayout*> layouts;
         layouts.reserve(qsizetype(spans_.size()));
