@@ -26,7 +26,9 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <cstdio>
+#include <future>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +167,49 @@ private:
     QElapsedTimer clock_;
 };
 
+// Saves one picture at a time on a thread of its own while the next text is converted: a save
+// mostly waits on the disk (each file flushed before its name is given), not on the processor.
+// A failure is kept with the input it came from, to be reported under that input's name.
+class Saver {
+public:
+    struct Failure {
+        QString input;
+        std::exception_ptr error;
+    };
+
+    Saver() = default;
+    Saver(const Saver&) = delete;
+    Saver& operator=(const Saver&) = delete;
+    ~Saver() { wait(); }
+
+    void save(const QString& input, const QString& path, QByteArray bytes) {
+        wait();
+        try {
+            pending_ = std::async(std::launch::async,
+                                  [path, bytes = std::move(bytes)] { saveWholeFile(path, bytes); });
+            input_ = input;
+        } catch (const std::system_error&) {
+            saveWholeFile(path, bytes); // no thread to be had: here, as a failure of this input
+        }
+    }
+    // Waits for the save under way, keeping its failure.
+    void wait() {
+        if (!pending_.valid())
+            return;
+        try {
+            pending_.get();
+        } catch (...) {
+            failures_.push_back({input_, std::current_exception()});
+        }
+    }
+    std::vector<Failure> takeFailures() { return std::exchange(failures_, {}); }
+
+private:
+    std::future<void> pending_;
+    QString input_;
+    std::vector<Failure> failures_;
+};
+
 class Converter {
 public:
     explicit Converter(const Options& options) : options_(options) {
@@ -201,7 +246,7 @@ public:
         }
         if (!options_.pageHeight) {
             claim(input, picture);
-            saveWholeFile(picture, picture::compress(memo_, options_.stored));
+            saver_.save(input, picture, picture::compress(memo_, options_.stored));
             return;
         }
         const MemoSnapshot snapshot(memo_);
@@ -210,8 +255,15 @@ public:
         for (size_t i = 0; i < pages.size(); ++i)
             claim(input, pageOf(picture, int(i) + 1));
         for (size_t i = 0; i < pages.size(); ++i)
-            saveWholeFile(pageOf(picture, int(i) + 1),
-                          picture::compress(snapshot, pages[i], options_.stored));
+            saver_.save(input, pageOf(picture, int(i) + 1),
+                        picture::compress(snapshot, pages[i], options_.stored));
+    }
+
+    // Saves that failed since the last call, the one under way waited for when asked.
+    std::vector<Saver::Failure> failures(bool wait) {
+        if (wait)
+            saver_.wait();
+        return saver_.takeFailures();
     }
 
 private:
@@ -267,7 +319,7 @@ private:
             for (size_t i = 0; i < done; ++i) {
                 const QString name = pageOf(picture, ++page);
                 claim(input, name);
-                saveWholeFile(name, picture::compress(snapshot, pages[i], options_.stored));
+                saver_.save(input, name, picture::compress(snapshot, pages[i], options_.stored));
             }
             if (last)
                 return;
@@ -295,6 +347,7 @@ private:
     const Options& options_;
     TMemo memo_;
     QSet<QString> written_;
+    Saver saver_; // last: its save under way ends before the rest goes
 };
 
 } // namespace
@@ -474,22 +527,28 @@ int main(int argc, char* argv[]) {
     Progress progress(!options.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO),
                       int(inputs.size()));
     int status = 0;
+    const auto report = [&](const QString& input, const QString& message) {
+        progress.clear();
+        printError(QStringLiteral("%1: %2\n").arg(input, message));
+        status = Failed;
+    };
+    const auto reportSaves = [&](bool wait) {
+        for (const Saver::Failure& f : converter.failures(wait))
+            report(f.input, exceptionBoxText(f.error));
+    };
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const QString& input = inputs[i];
         progress.show(int(i), input);
         try {
             converter.convert(input);
         } catch (const Refusal& refusal) {
-            progress.clear();
-            printError(QStringLiteral("%1: %2\n").arg(input, refusal.message));
-            status = Failed;
+            report(input, refusal.message);
         } catch (...) {
-            progress.clear();
-            printError(
-                QStringLiteral("%1: %2\n").arg(input, exceptionBoxText(std::current_exception())));
-            status = Failed;
+            report(input, exceptionBoxText(std::current_exception()));
         }
+        reportSaves(false);
     }
+    reportSaves(true);
     progress.clear();
     return status;
 }

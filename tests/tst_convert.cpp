@@ -283,18 +283,25 @@ private slots:
     }
 
     // Every file is tried; each failure is one line in the window's words.
+    // A text that cannot be read, or whose picture cannot be saved (saved while the next text is
+    // converted), is reported under its own name, in order; the others are converted.
     void batchGoesOn() {
         writeText("a.txt", QStringLiteral("第一篇"));
         writeText("b.txt", QStringLiteral("第二篇"));
+        writeText("c.txt", QStringLiteral("第三篇"));
         QVERIFY(QDir(work_).mkdir("folder.txt")); // unreadable as a text, even for root
-        const Result r = convert({"a.txt", "missing.txt", "folder.txt", "b.txt"});
+        QVERIFY(QDir(work_).mkdir("c.jpg"));      // in the way of c.txt's picture
+        const Result r = convert({"a.txt", "missing.txt", "folder.txt", "c.txt", "b.txt"});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromLocal8Bit(r.err),
                  QStringLiteral("missing.txt: Cannot open file \"missing.txt\". No such file or "
                                 "directory.\n"
-                                "folder.txt: Cannot open file \"folder.txt\". Is a directory.\n"));
-        QCOMPARE(filesIn(work_), QStringList({"a.jpg", "a.txt", "b.jpg", "b.txt", "folder.txt"}));
+                                "folder.txt: Cannot open file \"folder.txt\". Is a directory.\n"
+                                "c.txt: Cannot create file \"c.jpg\". Is a directory.\n"));
+        QCOMPARE(filesIn(work_),
+                 QStringList({"a.jpg", "a.txt", "b.jpg", "b.txt", "c.jpg", "c.txt", "folder.txt"}));
+        QVERIFY(filesIn(file("c.jpg")).isEmpty());
         QVERIFY(!decodeJpeg(file("a.jpg")).isNull());
         QVERIFY(!decodeJpeg(file("b.jpg")).isNull());
     }
