@@ -255,8 +255,8 @@ public:
         for (size_t i = 0; i < pages.size(); ++i)
             claim(input, pageOf(picture, int(i) + 1));
         for (size_t i = 0; i < pages.size(); ++i)
-            saver_.save(input, pageOf(picture, int(i) + 1),
-                        picture::compress(snapshot, pages[i], options_.stored));
+            savePage(pageOf(picture, int(i) + 1),
+                     picture::compress(snapshot, pages[i], options_.stored));
     }
 
     // Saves that failed since the last call, the one under way waited for when asked.
@@ -319,7 +319,7 @@ private:
             for (size_t i = 0; i < done; ++i) {
                 const QString name = pageOf(picture, ++page);
                 claim(input, name);
-                saver_.save(input, name, picture::compress(snapshot, pages[i], options_.stored));
+                savePage(name, picture::compress(snapshot, pages[i], options_.stored));
             }
             if (last)
                 return;
@@ -328,6 +328,13 @@ private:
                           ? section.mid(snapshot.lineStart(open.firstLine))
                           : QString();
         }
+    }
+
+    // Pages, each as tall as a picture may be, are saved one after another, not while the next
+    // is made: two at once would hold twice the memory.
+    void savePage(const QString& path, const QByteArray& bytes) {
+        saver_.wait();
+        saveWholeFile(path, bytes);
     }
 
     // An output never replaces its own input, nor a picture written earlier in this run.
