@@ -337,20 +337,25 @@ void renderJob(const Job& job, FT_Glyph outline, short linearAdvance, std::vecto
                 done.push_back({job.set, job.glyph, at, g});
 }
 
-void renderJobs(Hinter* hinter, const std::vector<Job>& jobs, std::vector<Done>& done) {
-    for (const Job& job : jobs) {
-        if (job.outline.glyph) {
-            renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
-            continue;
-        }
-        FT_Face face = job.source ? hinter->face(*job.source) : nullptr;
-        FT_Glyph outline = nullptr;
-        if (!face || FT_Load_Glyph(face, job.glyph, job.source->flags) ||
-            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
-            continue;
-        renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
-        FT_Done_Glyph(outline);
+// The job's glyph from its kept outline, or else hinted from face (which may be null: not
+// rendered then) with flags.
+void renderJob(const Job& job, FT_Face face, int flags, std::vector<Done>& done) {
+    if (job.outline.glyph) {
+        renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
+        return;
     }
+    FT_Glyph outline = nullptr;
+    if (!face || FT_Load_Glyph(face, job.glyph, flags) ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
+        return;
+    renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
+    FT_Done_Glyph(outline);
+}
+
+void renderJobs(Hinter* hinter, const std::vector<Job>& jobs, std::vector<Done>& done) {
+    for (const Job& job : jobs)
+        renderJob(job, job.source ? hinter->face(*job.source) : nullptr,
+                  job.source ? job.source->flags : 0, done);
 }
 
 // Glyphs whose outline is of Qt's own library, or that only Qt's face has.
@@ -358,20 +363,10 @@ void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
     FT_Face face = fe->lockFace();
     const int flags = Engine::loadFlags(fe);
     std::vector<Done> done;
-    for (const Job& job : jobs) {
-        if (job.outline.glyph) {
-            renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
-            continue;
-        }
-        // Qt sets its own transform before each load it makes.
-        FT_Set_Transform(face, nullptr, nullptr);
-        FT_Glyph outline = nullptr;
-        if (FT_Load_Glyph(face, job.glyph, flags) ||
-            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
-            continue;
-        renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
-        FT_Done_Glyph(outline);
-    }
+    // Qt sets its own transform before each load it makes.
+    FT_Set_Transform(face, nullptr, nullptr);
+    for (const Job& job : jobs)
+        renderJob(job, face, flags, done);
     fe->unlockFace();
     for (const Done& d : done)
         d.set->setGlyph(d.glyph, QFixedPoint(QFixed::fromFixed(d.at), 0), d.g);
