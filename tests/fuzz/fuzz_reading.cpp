@@ -78,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int cuts = int(cut.count(QLatin1Char('\n')) - text.count(QLatin1Char('\n')));
         const int cutLines = MemoSnapshot(*memo).lineCount();
         if (std::abs(cutLines - whole.lineCount()) > cuts) {
-            // After some runs of other texts, a text's first layout has wrapped otherwise than
-            // its next ones (256 lines, then 35); the whole is laid out again beside the cut
-            // text, and a difference there still fails.
+            // Qt picks a fallback face by fontconfig's coverage until the face is loaded, and by
+            // the face's own map after: the colour emoji face maps U+0000 to an empty glyph that
+            // fontconfig does not list, so a NUL is a box or nothing by what was laid out before
+            // (256 lines, then 35). Laid out again beside the cut text, the whole must agree.
             memo->SetText(text);
             const int again = MemoSnapshot(*memo).lineCount();
             std::fprintf(stderr, "fuzz_reading: %d lines whole, %d cut (%d cuts), %d whole again\n",
