@@ -13,7 +13,7 @@
 #include "lib/textarea/fonts.h"
 #include "lib/textarea/longtext.h"
 #include "lib/textarea/memo.h"
-#include "lib/textarea/prerender.h"
+#include "lib/glyphs/prerender.h"
 #include "lib/textarea/textarea.h"
 
 #include <QApplication>

@@ -360,8 +360,16 @@ private slots:
         QVERIFY(QDir(work_).mkdir("ro"));
         QVERIFY(QFile::setPermissions(file("ro"), QFile::ReadOwner | QFile::ExeOwner |
                                                       QFile::ReadOther | QFile::ExeOther));
-        // Root, whom permission bits do not stop, converts as nobody.
-        const Result r = convert({"-d", "ro", "x.txt"}, {}, Converter, [] {
+        // Root, whom permission bits do not stop, converts as nobody, from a copy nobody can
+        // reach wherever the build folder is.
+        QTemporaryDir bin;
+        const QString copy = bin.filePath("zorna-convert");
+        QVERIFY(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadGroup |
+                                                      QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        QVERIFY(QFile::copy(Converter, copy));
+        const Result r = convert({"-d", "ro", "x.txt"}, {}, copy, [] {
             if (::getuid() == 0 && ::setuid(65534) != 0)
                 ::_exit(99);
         });

@@ -14,6 +14,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -237,35 +238,28 @@ private slots:
 
     void oneColourGlyphPerSequence_data() {
         QTest::addColumn<QStringList>("pieces");
-        // Sequences the face draws in greys only: Noto's families are grey figures on a grey tile.
-        QTest::addColumn<QStringList>("grey");
-        const QStringList family = {"👨‍👩‍👧"};
-        const QStringList none;
         QTest::newRow("emoji presentation")
-            << QStringList{"Face ", "😀", " party ", "🎉", " end"} << none;
+            << QStringList{"Face ", "😀", " party ", "🎉", " end"};
         QTest::newRow("text character with VS16")
-            << QStringList{"Heart ", "❤️", " sun ", "☀️", " end"} << none;
+            << QStringList{"Heart ", "❤️", " sun ", "☀️", " end"};
         QTest::newRow("VS15 asks for text")
-            << QStringList{"Heart ❤︎ face 😀︎ sun ☀︎ end"} << none;
+            << QStringList{"Heart ❤︎ face 😀︎ sun ☀︎ end"};
         QTest::newRow("ZWJ sequences")
             << QStringList{"Family ",         "👨‍👩‍👧", " cook ", "🧑‍🍳",
-                           " heart on fire ", "❤️‍🔥",      " end"}
-            << family;
-        QTest::newRow("flags") << QStringList{"Flags ", "🇨🇳", " ", "🇯🇵", " end"} << none;
+                           " heart on fire ", "❤️‍🔥",      " end"};
+        QTest::newRow("flags") << QStringList{"Flags ", "🇨🇳", " ", "🇯🇵", " end"};
         QTest::newRow("skin tones")
-            << QStringList{"Thumb ", "👍🏽", " wave ", "👋🏾", " end"} << none;
-        QTest::newRow("keycaps") << QStringList{"Keys ", "1️⃣", " ", "#️⃣", " end"} << none;
-        QTest::newRow("text presentation") << QStringList{"Digits 123 # © ™ ☺ ✓ end"} << none;
+            << QStringList{"Thumb ", "👍🏽", " wave ", "👋🏾", " end"};
+        QTest::newRow("keycaps") << QStringList{"Keys ", "1️⃣", " ", "#️⃣", " end"};
+        QTest::newRow("text presentation") << QStringList{"Digits 123 # © ™ ☺ ✓ end"};
         QTest::newRow("among Chinese characters")
             << QStringList{"微博表情：", "😀",      "",    "🎉", "",         "👍",
                            "",           "❤️", "",    "🔥", " 和 ☺ ✓ ", "👨‍👩‍👧",
-                           " ",          "🇨🇳",     " end"}
-            << family;
+                           " ",          "🇨🇳",     " end"};
     }
 
     void oneColourGlyphPerSequence() {
         QFETCH(QStringList, pieces);
-        QFETCH(QStringList, grey);
         TMemo* memo = form_->Memo1;
         memo->SetText(joined(pieces));
         const QImage image = convert();
@@ -276,7 +270,11 @@ private slots:
         const int lineHeight = int(blockHeight(0));
         QCOMPARE(block.layout()->lineCount(), 1);
         const QTextLine line = block.layout()->lineAt(0);
-        std::vector<std::pair<int, int>> spans, coloured; // picture columns of the emoji
+        std::vector<std::pair<int, int>> spans; // picture columns of the emoji
+        // How many columns of each emoji the face itself draws in colour: none for a face's grey
+        // ones (Noto's families are grey figures on a grey tile), and whatever its version gives.
+        std::vector<int> ownColour;
+        const QFont emojiFont = emoji::fontBeside(memo->font());
         int at = 0;
         for (int i = 0; i < pieces.size(); at += int(pieces[i].size()), ++i) {
             if (pieces[i].isEmpty())
@@ -293,8 +291,21 @@ private slots:
             const int x0 = int(line.cursorToX(at));
             const int x1 = int(line.cursorToX(at + int(pieces[i].size())));
             spans.push_back({x0, x1});
-            if (!grey.contains(pieces[i]))
-                coloured.push_back({x0, x1});
+            QImage alone(x1 - x0, lineHeight, QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter p(&alone);
+                p.setFont(emojiFont);
+                p.drawText(alone.rect(), Qt::AlignLeft | Qt::AlignVCenter, pieces[i]);
+            }
+            int own = 0;
+            for (int x = 0; x < alone.width(); ++x) {
+                bool colour = false;
+                for (int y = 0; y < alone.height() && !colour; ++y)
+                    colour = colourful(alone.pixel(x, y));
+                own += colour;
+            }
+            ownColour.push_back(own);
         }
 
         // Colour in the columns of each emoji, none elsewhere (JPEG blurs colour by 2 pixels).
@@ -311,11 +322,17 @@ private slots:
             if (!near)
                 QVERIFY2(!colourIn(x), qPrintable(QStringLiteral("colour at x %1").arg(x)));
         }
-        for (auto [x0, x1] : coloured) {
+        for (size_t k = 0; k < spans.size(); ++k) {
+            const auto [x0, x1] = spans[k];
             int columns = 0;
             for (int x = x0; x < x1; ++x)
                 columns += colourIn(x);
-            QVERIFY2(columns * 4 >= x1 - x0, qPrintable(QStringLiteral("x %1-%2").arg(x0).arg(x1)));
+            QVERIFY2(columns * 4 >= ownColour[k] * 3,
+                     qPrintable(QStringLiteral("x %1-%2: %3 columns in colour, the face draws %4")
+                                    .arg(x0)
+                                    .arg(x1)
+                                    .arg(columns)
+                                    .arg(ownColour[k])));
         }
         QVERIFY(!hasBox(image, 0, lineHeight, int(0.85 * QFontMetricsF(memo->font()).ascent())));
     }

@@ -5,7 +5,7 @@
 #include "lib/look/controls.h"
 #include "lib/textarea/fonts.h"
 #include "lib/textarea/memo.h"
-#include "lib/textarea/prerender.h"
+#include "lib/glyphs/prerender.h"
 #include "lib/textarea/warmup.h"
 #include "support.h"
 #include "ui/Unit1.h"

@@ -33,9 +33,6 @@ void beforeApplication(Display display) {
 }
 
 void afterApplication() {
-    // Texts are read and written in the locale's code page, which may have been asked for
-    // before the locale was set.
-    codepage::reload();
     QCoreApplication::setApplicationVersion(identity::version());
 }
 

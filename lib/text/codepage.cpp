@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <memory>
 #include <vector>
 
@@ -25,10 +26,22 @@ struct State {
     // Byte length of each BMP code point, built on first use for a non-UTF-8 code page.
     std::unique_ptr<std::array<quint8, 0x10000>> bmpLengths;
     quint8 supplementaryLength = 1;
+    // The locale the code page and the system's messages come from.
+    locale_t locale = locale_t(nullptr);
 };
 
-QByteArray localeCodePage() {
-    QByteArray cs = nl_langinfo(CODESET);
+// The user's locale as the environment names it ("" for LC_ALL, LC_CTYPE and LANG), or a named
+// one. Qt 6.8 switches the process's own character set to UTF-8 when its application object is
+// made, so the code page is read from a locale object of its own, not from the process's.
+locale_t openLocale(const char* name) {
+    if (locale_t loc = newlocale(LC_ALL_MASK, name, locale_t(nullptr)))
+        return loc;
+    // A locale that is not installed: the C library falls back to C as setlocale would.
+    return newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+}
+
+QByteArray codePageOf(locale_t loc) {
+    QByteArray cs = loc ? nl_langinfo_l(CODESET, loc) : "";
     const QByteArray upper = cs.toUpper();
     // The C locale's ASCII would drop every Chinese character: treat it as UTF-8, as Qt does.
     if (upper.isEmpty() || upper == "UTF-8" || upper == "UTF8" || upper == "ANSI_X3.4-1968" ||
@@ -40,12 +53,20 @@ QByteArray localeCodePage() {
     return cs;
 }
 
+void use(State& st, const char* localeName) {
+    if (st.locale)
+        freelocale(st.locale);
+    st.locale = openLocale(localeName);
+    st.name = codePageOf(st.locale);
+    st.utf8 = st.name == "UTF-8";
+    st.gb18030 = st.name == "GB18030";
+    st.bmpLengths.reset();
+}
+
 State& state() {
     static State s = [] {
         State st;
-        st.name = localeCodePage();
-        st.utf8 = st.name == "UTF-8";
-        st.gb18030 = st.name == "GB18030";
+        use(st, "");
         return st;
     }();
     return s;
@@ -204,13 +225,10 @@ QByteArray name() {
     return state().name;
 }
 
-void reload() {
+void useLocale(const char* name) {
     State& st = state();
     QMutexLocker lock(&lengthsMutex);
-    st.name = localeCodePage();
-    st.utf8 = st.name == "UTF-8";
-    st.gb18030 = st.name == "GB18030";
-    st.bmpLengths.reset();
+    use(st, name);
 }
 
 qsizetype byteLength(QStringView text) {
@@ -337,8 +355,8 @@ QString decodeStrictly(QByteArrayView bytes, const QByteArray& encoding, qsizety
 }
 
 QString errorText(int error) {
-    char buffer[256];
-    return decode(::strerror_r(error, buffer, sizeof buffer)); // GNU's: may return its own text
+    // In the user's language and code page, whatever character set Qt has given the process.
+    return decode(::strerror_l(error, state().locale));
 }
 
 } // namespace codepage

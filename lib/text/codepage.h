@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The system's 8-bit code page: the character set of the user's locale as the C library reports it.
+// The system's 8-bit code page: the character set of the user's locale, as the environment names
+// it (LC_ALL, LC_CTYPE, LANG), whatever Qt later makes of the process's own locale.
 // Texts here are CR LF separated, as the text area gives them.
 namespace codepage {
 
@@ -30,7 +31,7 @@ QString decodeStrictly(QByteArrayView bytes, const QByteArray& encoding, qsizety
 // language of the user's messages.
 QString errorText(int error);
 
-// Reads the locale's character set again (after setlocale).
-void reload();
+// The code page and messages of the named locale from now on ("" for the environment's).
+void useLocale(const char* name);
 
 } // namespace codepage

@@ -2,7 +2,7 @@
 
 #include "lib/textarea/emoji.h"
 #include "lib/textarea/fonts.h"
-#include "lib/textarea/prerender.h"
+#include "lib/glyphs/prerender.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

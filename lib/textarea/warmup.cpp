@@ -1,7 +1,7 @@
 #include "lib/textarea/warmup.h"
 
 #include "lib/textarea/memo.h"
-#include "lib/textarea/prerender.h"
+#include "lib/glyphs/prerender.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    if (!std::setlocale(LC_ALL, data[0] & 1 ? "zh_CN.GBK" : "C.UTF-8"))
+    const char* locale = data[0] & 1 ? "zh_CN.GBK" : "C.UTF-8";
+    if (!std::setlocale(LC_ALL, locale))
         fail("locale missing");
-    codepage::reload();
+    codepage::useLocale(locale);
     QByteArray bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
                            .repeated(1 << ((data[0] >> 1) & 7));
 

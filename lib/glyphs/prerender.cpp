@@ -1,4 +1,15 @@
-#include "lib/textarea/prerender.h"
+// Reaches into Qt's private font engine (QFontEngineFT), so it is tied to the Qt it was proven
+// on (lib/glyphs/CMakeLists.txt names those versions). When Qt changes, re-check:
+// - the members read through Engine and Reach below: cacheEnabled, antialias, embolden, obliquen,
+//   default_load_flags, forceAutoHint, freetype, defaultGlyphSet, and QGlyphSet's
+//   outline_drawing, getGlyph and setGlyph, QFontEngineFT::Glyph's fields;
+// - QFontEngineFT::loadGlyph: the load flags copied from it (Engine::loadFlags), the FreeType
+//   calls it makes in turn for an outline (rendered() and hint() below make the same), and the
+//   metrics it stores in a Glyph and in the glyph set the layout reads;
+// - then run the parity tests: tst_warmup (metricsAsQtLoadsThem, samePictureOnceReady) and
+//   tst_convert (glyphsAsQtRendersThem: the converter's pictures against Qt's own with
+//   QT_NO_FT_CACHE=1), under both font set-ups; if they pass, add the version to the list.
+#include "lib/glyphs/prerender.h"
 
 #include <QGlyphRun>
 #include <QHash>

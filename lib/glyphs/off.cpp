@@ -1,0 +1,12 @@
+// Built instead of prerender.cpp where the fast path is off (ZORNA_PRERENDER): Qt hints and
+// renders every glyph itself.
+#include "lib/glyphs/prerender.h"
+
+namespace prerender {
+
+void prepare(const QFont&, QStringView, Cores) {}
+void forPainting(const QTextLayout&, int, int, Cores) {}
+void forPainting(const QList<const QTextLayout*>&) {}
+void release() {}
+
+} // namespace prerender
