@@ -94,7 +94,7 @@ while IFS= read -r -d '' f; do
     fi
 done < <(find "$root" -type f -print0)
 [ -f "$root/usr/share/doc/zorna-text-to-image/copyright" ] || fail "no copyright file"
-gzip -t "$root/usr/share/doc/zorna-text-to-image/changelog.gz" || fail "no changelog.gz"
+gzip -t "$root/usr/share/doc/zorna-text-to-image/changelog.Debian.gz" || fail "no changelog.Debian.gz"
 
 echo "== the unpacked program, as $(as_user id -un)"
 # A stand-in file manager records the folder Open directory asks for.

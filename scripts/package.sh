@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds in Release in build-release/ (or $ZORNA_PACKAGE_DIR) and makes the Debian package there:
-# build-release/zorna-text-to-image_<version>_amd64.deb.
+# build-release/zorna-text-to-image_<version>-1~deb<release>_amd64.deb, for the running release.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${ZORNA_PACKAGE_DIR:-$top/build-release}

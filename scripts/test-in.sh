@@ -3,29 +3,39 @@
 # debootstrap makes the root from the archive this machine's apt already uses, the project's files
 # (as git has them in this checkout, uncommitted changes included) are copied in, and the command
 # runs there as root. As root (debootstrap and chroot need it).
-#   scripts/test-in.sh RELEASE [--keep] [COMMAND [ARG...]]
-#     RELEASE  trixie (Debian 13), bookworm (Debian 12), forky (testing)
-#     --keep   reuse the root left by an earlier call, packages and all (quicker, less honest)
-#     COMMAND  default ./scripts/test.sh
+#   scripts/test-in.sh RELEASE [OPTION...] [COMMAND [ARG...]]
+#     RELEASE      trixie (Debian 13), bookworm (Debian 12), forky (testing)
+#     --keep       reuse the root left by an earlier call, packages and all (quicker, less honest)
+#     --name NAME  the root's folder name (default RELEASE), for roots of one release side by side
+#     --copy FILE  copies FILE beside the project's files too (into /src/zorna/), e.g. a package
+#     COMMAND      default ./scripts/test.sh
 #   e.g. scripts/test-in.sh trixie
 #        scripts/test-in.sh trixie --keep ./scripts/package.sh
 # Roots live in $ZORNA_ROOTS (default /var/tmp/zorna-roots); the project is /src/zorna inside.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-release=${1:?usage: scripts/test-in.sh RELEASE [--keep] [COMMAND [ARG...]]}
+usage="usage: scripts/test-in.sh RELEASE [--keep] [--name NAME] [--copy FILE]... [COMMAND [ARG...]]"
+release=${1:?$usage}
 shift
 keep=false
-if [ "${1:-}" = --keep ]; then
-    keep=true
+name=$release
+copies=()
+while [ $# -gt 0 ]; do
+    case $1 in
+    --keep) keep=true ;;
+    --name) name=${2:?$usage}; shift ;;
+    --copy) copies+=("$(realpath "${2:?$usage}")"); shift ;;
+    *) break ;;
+    esac
     shift
-fi
+done
 [ $# -gt 0 ] || set -- ./scripts/test.sh
 [ "$(id -u)" -eq 0 ] || { echo "test-in: run as root (debootstrap and chroot)" >&2; exit 1; }
 
-say() { echo "test-in[$release]: $*"; }
+say() { echo "test-in[$name]: $*"; }
 
 roots=${ZORNA_ROOTS:-/var/tmp/zorna-roots}
-root=$roots/$release
+root=$roots/$name
 mkdir -p "$roots"
 
 # The Debian archive this machine's apt reads, named nowhere in the project.
@@ -54,8 +64,8 @@ if [ ! -x "$root/bin/bash" ]; then
     say "debootstrap from $mirror"
     start=$SECONDS
     debootstrap --variant=minbase "$release" "$root" "$mirror" ${script[@]+"${script[@]}"} \
-        >"$roots/$release.debootstrap.log" 2>&1 ||
-        { tail -n 20 "$roots/$release.debootstrap.log" >&2; exit 1; }
+        >"$roots/$name.debootstrap.log" 2>&1 ||
+        { tail -n 20 "$roots/$name.debootstrap.log" >&2; exit 1; }
     say "root made in $((SECONDS - start)) s"
 fi
 # A snapshot of testing may be past its Release file's Valid-Until date.
@@ -74,6 +84,9 @@ src=$root/src/zorna
 rm -rf "$src"
 mkdir -p "$src"
 (cd "$top" && git ls-files -z -co --exclude-standard | tar -c --null -T - -f -) | tar -x -C "$src"
+for f in ${copies[@]+"${copies[@]}"}; do
+    cp "$f" "$src/"
+done
 
 say "$*"
 start=$SECONDS
