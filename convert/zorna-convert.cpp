@@ -85,7 +85,7 @@ int pixels(const QCommandLineParser& parser, const QCommandLineOption& option, i
 
 QColor colour(const QCommandLineParser& parser, const QCommandLineOption& option) {
     const QString value = parser.value(option);
-    if (!QColor::isValidColor(value))
+    if (!QColor::isValidColorName(value))
         throw UsageFailure{QStringLiteral("--%1: '%2' is not a colour (a name or #rrggbb)")
                                .arg(option.names().constLast(), value)};
     return QColor(value);

@@ -61,10 +61,13 @@ out=$(as_user "${clean_env[@]}" lintian --display-info \
     --tags hardening-no-fortify-functions,hardening-no-bindnow,hardening-no-relro,hardening-no-pie \
     "$deb" 2>&1) || fail "lintian failed: $out"
 [ -z "$out" ] || fail "lintian: $out"
-# Debian 12's flags have no control-flow protection, so that check is left out.
+# Debian 12's flags have no control-flow protection, so that check is left out, and so is Debian
+# 13's check for branch protection, which its amd64 flags do not give either.
+skip=(--nocfprotection)
+[[ $(hardening-check --help 2>&1) != *--nobranchprotection* ]] || skip+=(--nobranchprotection)
 for program in zorna-text-to-image zorna-convert; do
-    hardening-check --quiet --nocfprotection "$root/usr/bin/$program" ||
-        fail "$(hardening-check --nocfprotection "$root/usr/bin/$program")"
+    hardening-check --quiet "${skip[@]}" "$root/usr/bin/$program" ||
+        fail "$(hardening-check "${skip[@]}" "$root/usr/bin/$program")"
 done
 
 echo "== desktop-file-validate"
