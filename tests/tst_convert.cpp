@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -507,6 +508,44 @@ private slots:
         QVERIFY2(lines[0].startsWith("zorna-convert: "), qPrintable(lines[0]));
         QCOMPARE(lines[1], QStringLiteral("Try 'zorna-convert --help' for more information."));
         QCOMPARE(filesIn(work_), QStringList{"in.txt"});
+    }
+
+    // Every line at the pitch of the text area's font, whichever face draws it, and the same
+    // picture on an English desktop as on a Chinese one: fontconfig orders the Chinese faces by
+    // the desktop's language, and names them in it. Each line's band of the picture, at a
+    // multiple of the pitch, is the picture of that line alone.
+    void evenLinesInEveryLocale() {
+        const QStringList lines = {"中文汉字测试", "ABC Latin", "中文 and Latin 😀",
+                                   "😀🎉👍",       "",          "汉字 👨‍👩‍👧 完"};
+        const int pitch = laidOut(QStringLiteral("ABC")).first;
+        QVERIFY(pitch > 0);
+        const QByteArray locale = qgetenv("LC_ALL");
+        const QByteArray fonts = qgetenv("FONTCONFIG_FILE");
+        const auto back = qScopeGuard([&] {
+            qputenv("LC_ALL", locale);
+            qputenv("FONTCONFIG_FILE", fonts);
+        });
+        qputenv("FONTCONFIG_FILE", ZORNA_FONTS_CJK);
+        const auto png = [&](const QString& name, const QString& text, const char* where) {
+            qputenv("LC_ALL", where);
+            writeBytes(name + ".txt", text.toUtf8());
+            const Result r = convert({"--encoding", "UTF-8", "--no-footer", "--format", "png",
+                                      name + ".txt"});
+            return r.exitCode == 0 ? readFile(file(name + ".png")) : QByteArray();
+        };
+
+        const QByteArray english = png("mixed", lines.join("\r\n"), "C.UTF-8");
+        QVERIFY(!english.isEmpty());
+        for (const char* where : {"zh_CN.UTF-8", "zh_CN.GBK"})
+            QVERIFY2(png("mixed", lines.join("\r\n"), where) == english, where);
+        const QImage picture = QImage::fromData(english);
+        QCOMPARE(picture.height(), int(lines.size()) * pitch + picture::ExtraHeight);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QImage alone = QImage::fromData(png("alone", lines[i], "zh_CN.UTF-8"));
+            QVERIFY2(picture.copy(0, i * pitch, picture.width(), pitch) ==
+                         alone.copy(0, 0, alone.width(), pitch),
+                     qPrintable(lines[i]));
+        }
     }
 
     // A text too tall for one JPEG: refused whole, or cut into pages of whole lines.

@@ -180,34 +180,3 @@ void EmojiHighlighter::highlightBlock(const QString& text) {
             setFormat(run.start, run.length, format_);
     }
 }
-
-QRectF EmojiLineLayout::blockBoundingRect(const QTextBlock& block) const {
-    QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block); // lays the block out
-    QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
-    // Only blocks with emoji carry additional formats.
-    if (!layout || !block.isVisible() || layout->formats().isEmpty())
-        return rect;
-    // What an empty line gets: the metrics of the document's font (kept, since this runs for
-    // every paint and every keystroke).
-    const QFont font = document()->defaultFont();
-    if (font != font_ || !measured_) {
-        const QFontMetricsF metrics(font);
-        font_ = font;
-        ascent_ = metrics.ascent();
-        descent_ = metrics.descent();
-        measured_ = true;
-    }
-    qreal y = 0;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        QTextLine line = layout->lineAt(i);
-        const qreal ascent = std::max(line.ascent(), ascent_);
-        const qreal descent = std::max(line.descent(), descent_);
-        // The baseline where a line of text would have it.
-        const qreal top = y + ascent - line.ascent();
-        if (line.y() != top)
-            line.setPosition(QPointF(line.x(), top));
-        y += std::max(line.height(), std::ceil(ascent + descent));
-    }
-    rect.setHeight(block.next().isValid() ? y : y + document()->documentMargin());
-    return rect;
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QPlainTextDocumentLayout>
 #include <QRawFont>
 #include <QString>
 #include <QSyntaxHighlighter>
@@ -48,20 +47,4 @@ private:
     QTextCharFormat format_;
     QRawFont face_;
     bool ready_ = false; // format_ and face_ made for the document's font
-};
-
-// The text area's layout, with lines of emoji alone as tall as lines of text: the emoji face's
-// ascent and descent are smaller than the text's, and Qt sizes a line by its glyphs' faces only
-// (it ignores line heights in a plain text area). Such lines get the text's ascent and descent,
-// as an empty line does, so the pitch stays even on screen and in the picture.
-class EmojiLineLayout : public QPlainTextDocumentLayout {
-public:
-    explicit EmojiLineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
-    QRectF blockBoundingRect(const QTextBlock& block) const override;
-
-private:
-    mutable QFont font_;
-    mutable qreal ascent_ = 0;
-    mutable qreal descent_ = 0;
-    mutable bool measured_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -30,9 +31,16 @@ QStringList simplifiedChineseFaces() {
         // One list of the families for all: each hasFamily would build it again and ask
         // fontconfig about the name, a tenth of the program's start-up for these eight.
         const QStringList families = QFontDatabase::families();
-        // WenQuanYi Micro Hei first: hinted TrueType, crisp at the text area's small sizes, as
-        // tall as Latin lines, and several times quicker to paint than the CFF faces in Qt 6.4.
-        // Under a Traditional Chinese locale that region's faces come before them all.
+        // The list names a face in the desktop's language where the face has a name in it
+        // (文泉驿微米黑 under a Chinese locale): only a name not in it is asked after.
+        const bool localised = std::any_of(families.cbegin(), families.cend(), [](const QString& f) {
+            return std::any_of(f.cbegin(), f.cend(), [](QChar c) { return c.unicode() >= 0x2E80; });
+        });
+        // WenQuanYi Micro Hei first, wherever the desktop's language, so a post gives the same
+        // picture on an English desktop as on a Chinese one: it has the mainland's forms, covers
+        // GB18030's Han characters, and is hinted TrueType, crisp at the text area's small sizes
+        // and several times quicker to paint than the CFF faces. Noto Sans CJK SC after it for
+        // what it lacks. Under a Traditional Chinese locale that region's faces come first.
         std::vector<const char*> wanted = traditionalFaces();
         for (const char* face :
              {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Source Han Sans SC", "Microsoft YaHei",
@@ -40,7 +48,8 @@ QStringList simplifiedChineseFaces() {
             wanted.push_back(face);
         for (const char* face : wanted) {
             const QString name = QString::fromLatin1(face);
-            if (families.contains(name, Qt::CaseInsensitive))
+            if (families.contains(name, Qt::CaseInsensitive) ||
+                (localised && QFontDatabase::hasFamily(name)))
                 installed << name;
         }
         return installed;

@@ -1,6 +1,7 @@
 #include "lib/textarea/memo.h"
 
 #include "lib/textarea/emoji.h"
+#include "lib/textarea/lines.h"
 #include "lib/textarea/fonts.h"
 #include "lib/glyphs/prerender.h"
 
@@ -42,7 +43,7 @@ QString toMemoText(const QString& raw) {
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     auto* text = new QTextDocument(this);
-    text->setDocumentLayout(new EmojiLineLayout(text));
+    text->setDocumentLayout(new EvenLineLayout(text));
     setDocument(text);
     emoji_ = new EmojiHighlighter(text);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
