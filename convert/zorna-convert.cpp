@@ -2,6 +2,7 @@
 // set up as the window's own, offscreen, and through the same footer and picture code, so the
 // JPEG is the window's byte for byte.
 
+#include "convert/options.h"
 #include "lib/base/exception.h"
 #include "lib/conversion/conversion.h"
 #include "lib/picture/jpegwriter.h"
@@ -10,18 +11,15 @@
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
-#include "lib/textarea/fonts.h"
 #include "lib/textarea/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/glyphs/prerender.h"
 #include "lib/textarea/textarea.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QScopeGuard>
 #include <QSet>
@@ -41,26 +39,6 @@ constexpr int UsageError = 2;
 constexpr qsizetype MostBytes = 64 * 1024 * 1024;
 // Texts longer than this many characters go into pages a section at a time.
 constexpr qsizetype SectionLength = 1 << 20;
-// The window converts texts up to this length (line breaks as CR LF); longer ones only come here.
-constexpr qsizetype WindowLimit = 100000;
-
-struct Options {
-    QFont font;
-    QColor color, background; // invalid: the text area's own
-    int width = textarea::PictureWidth;
-    qreal scale = 1;          // device pixels to a pixel, as on a screen of that ratio
-    picture::Encoding stored; // JPEG at the window's quality unless asked
-    bool footer = true;
-    int pageHeight = 0; // 0: one picture
-    bool quiet = false;
-    QString outputDir;
-    QString output;      // empty: beside the input
-    QByteArray encoding; // empty: as the byte-order mark says, else the code page
-};
-
-struct UsageFailure {
-    QString message;
-};
 
 // A file the converter will not take, said as it stands (no full stop added).
 struct Refusal {
@@ -69,26 +47,6 @@ struct Refusal {
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-int pixels(const QCommandLineParser& parser, const QCommandLineOption& option, int least) {
-    const QString value = parser.value(option);
-    bool ok = false;
-    const int n = value.toInt(&ok);
-    if (!ok || n < least || n > JpegWriter::MaxDimension)
-        throw UsageFailure{QStringLiteral("--%1: '%2' is not a number of pixels from %3 to %4")
-                               .arg(option.names().constLast(), value)
-                               .arg(least)
-                               .arg(JpegWriter::MaxDimension)};
-    return n;
-}
-
-QColor colour(const QCommandLineParser& parser, const QCommandLineOption& option) {
-    const QString value = parser.value(option);
-    if (!QColor::isValidColorName(value))
-        throw UsageFailure{QStringLiteral("--%1: '%2' is not a colour (a name or #rrggbb)")
-                               .arg(option.names().constLast(), value)};
-    return QColor(value);
 }
 
 // The text file's bytes as the text area's text, with any of CR LF, LF and CR; the window's text
@@ -212,7 +170,7 @@ private:
 
 class Converter {
 public:
-    explicit Converter(const Options& options) : options_(options) {
+    explicit Converter(const convert::Options& options) : options_(options) {
         memo_.setAttribute(Qt::WA_DontShowOnScreen);
         memo_.setUndoRedoEnabled(false); // one text at a time, never edited
         memo_.SetRatio(options.scale);
@@ -286,7 +244,8 @@ private:
             longtext::heightAtLeast(memo_, text, JpegWriter::MaxDimension) + picture::ExtraHeight >
                 JpegWriter::MaxDimension)
             throw Exception(QStringLiteral("JPEG error #%1").arg(JpegWriter::ImageTooBig));
-        if (codepage::byteLength(text) + text.count(QLatin1Char('\n')) > WindowLimit)
+        // Longer than the window takes (line breaks as CR LF): only the converter lays it out.
+        if (codepage::byteLength(text) + text.count(QLatin1Char('\n')) > conversion::MaxTextLength)
             text = longtext::cutAtWraps(memo_, text);
         return text;
     }
@@ -351,7 +310,7 @@ private:
         written_.insert(key);
     }
 
-    const Options& options_;
+    const convert::Options& options_;
     TMemo memo_;
     QSet<QString> written_;
     Saver saver_; // last: its save under way ends before the rest goes
@@ -362,173 +321,28 @@ private:
 int main(int argc, char* argv[]) {
     const start::ConverterProcess app(argc, argv);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts texts to JPEG pictures as Zorna Text to Image does: the same font, colours, "
-        "width, line breaking and footer lines, byte for byte."));
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"),
-        QStringLiteral("Text to convert: in the encoding its byte-order mark names, else in the "
-                       "locale's code page. None, or -, reads standard input and writes standard "
-                       "output. FILE.txt gives FILE.jpg beside it."),
-        QStringLiteral("[FILE...]"));
-    const QCommandLineOption outputOption(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write the picture of the one FILE to OUTPUT; - for standard output."),
-        QStringLiteral("OUTPUT"));
-    const QCommandLineOption dirOption({QStringLiteral("d"), QStringLiteral("output-dir")},
-                                       QStringLiteral("Write the pictures into DIR."),
-                                       QStringLiteral("DIR"));
-    const QCommandLineOption encodingOption(
-        QStringLiteral("encoding"),
-        QStringLiteral("Read the texts in ENCODING (GB18030, BIG5, UTF-16, ...: any iconv knows)."),
-        QStringLiteral("ENCODING"));
-    const QCommandLineOption fontOption(QStringLiteral("font"),
-                                        QStringLiteral("Font family (default Tahoma)."),
-                                        QStringLiteral("FAMILY"));
-    const QCommandLineOption sizeOption(QStringLiteral("size"),
-                                        QStringLiteral("Font height in pixels (default 14)."),
-                                        QStringLiteral("PIXELS"));
-    const QCommandLineOption boldOption(QStringLiteral("bold"), QStringLiteral("Bold font."));
-    const QCommandLineOption italicOption(QStringLiteral("italic"), QStringLiteral("Italic font."));
-    const QCommandLineOption colorOption(QStringLiteral("color"),
-                                         QStringLiteral("Text colour: a colour name or #rrggbb."),
-                                         QStringLiteral("COLOR"));
-    const QCommandLineOption backgroundOption(
-        QStringLiteral("background"),
-        QStringLiteral("Background colour: a colour name or #rrggbb."), QStringLiteral("COLOR"));
-    const QCommandLineOption widthOption(
-        QStringLiteral("width"),
-        QStringLiteral("Picture width in pixels (default %1, the window's).")
-            .arg(textarea::PictureWidth),
-        QStringLiteral("PIXELS"));
-    const QCommandLineOption noFooterOption(
-        QStringLiteral("no-footer"),
-        QStringLiteral("Leave out the three footer lines (for a text copy the window wrote)."));
-    const QCommandLineOption pageOption(
-        QStringLiteral("page-height"),
-        QStringLiteral("Cut the text into pages of whole lines, each at most PIXELS high with "
-                       "its blank band: FILE-1.jpg, FILE-2.jpg, ..."),
-        QStringLiteral("PIXELS"));
-    const QCommandLineOption scaleOption(
-        QStringLiteral("scale"),
-        QStringLiteral("Device pixels to a pixel, 1 to 4 (default 1): the window's picture on a "
-                       "screen of that ratio; 2 for phones."),
-        QStringLiteral("RATIO"));
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("jpeg or png (default: png for an OUTPUT ending in .png, else jpeg)."),
-        QStringLiteral("FORMAT"));
-    const QCommandLineOption qualityOption(QStringLiteral("quality"),
-                                           QStringLiteral("JPEG quality, 1 to 100 (default 75)."),
-                                           QStringLiteral("N"));
-    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("Show no progress line."));
-    parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
-                       italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, scaleOption, formatOption, qualityOption, quietOption});
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-
-    Options options;
-    QStringList inputs;
-    try {
-        if (!parser.parse(QCoreApplication::arguments()))
-            throw UsageFailure{parser.errorText()};
-        if (parser.isSet(helpOption))
-            parser.showHelp(0);
-        if (parser.isSet(versionOption))
-            parser.showVersion();
-        options.font = textarea::defaultFont();
-        if (parser.isSet(fontOption) || parser.isSet(sizeOption) || parser.isSet(boldOption) ||
-            parser.isSet(italicOption)) {
-            QFont chosen = options.font;
-            if (parser.isSet(fontOption))
-                chosen.setFamily(parser.value(fontOption));
-            if (parser.isSet(sizeOption))
-                chosen.setPixelSize(pixels(parser, sizeOption, 1));
-            if (parser.isSet(boldOption))
-                chosen.setBold(true);
-            if (parser.isSet(italicOption))
-                chosen.setItalic(true);
-            options.font = withChineseFallback(chosen);
-        }
-        if (parser.isSet(encodingOption)) {
-            options.encoding = parser.value(encodingOption).toLatin1();
-            if (!codepage::isKnown(options.encoding))
-                throw UsageFailure{QStringLiteral("--encoding: '%1' is not an encoding iconv knows")
-                                       .arg(parser.value(encodingOption))};
-        }
-        if (parser.isSet(colorOption))
-            options.color = colour(parser, colorOption);
-        if (parser.isSet(backgroundOption))
-            options.background = colour(parser, backgroundOption);
-        if (parser.isSet(widthOption))
-            options.width = pixels(parser, widthOption, 1);
-        options.footer = !parser.isSet(noFooterOption);
-        if (parser.isSet(scaleOption)) {
-            bool ok = false;
-            options.scale = parser.value(scaleOption).toDouble(&ok);
-            if (!ok || !(options.scale >= 1 && options.scale <= 4))
-                throw UsageFailure{QStringLiteral("--scale: '%1' is not a ratio from 1 to 4")
-                                       .arg(parser.value(scaleOption))};
-        }
-        if (parser.isSet(pageOption))
-            options.pageHeight =
-                pixels(parser, pageOption, qRound(picture::ExtraHeight * options.scale) + 1);
-        const QString format = parser.value(formatOption);
-        if (parser.isSet(formatOption) && format != QLatin1String("jpeg") &&
-            format != QLatin1String("png"))
-            throw UsageFailure{QStringLiteral("--format: '%1' is not jpeg or png").arg(format)};
-        options.stored.png =
-            parser.isSet(formatOption)
-                ? format == QLatin1String("png")
-                : parser.value(outputOption).endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-        if (parser.isSet(qualityOption)) {
-            if (options.stored.png)
-                throw UsageFailure{QStringLiteral("--quality is for JPEG, not PNG")};
-            bool ok = false;
-            options.stored.quality = parser.value(qualityOption).toInt(&ok);
-            if (!ok || options.stored.quality < 1 || options.stored.quality > 100)
-                throw UsageFailure{QStringLiteral("--quality: '%1' is not a number from 1 to 100")
-                                       .arg(parser.value(qualityOption))};
-        }
-        options.quiet = parser.isSet(quietOption);
-        options.outputDir = parser.value(dirOption);
-        options.output = parser.value(outputOption);
-        inputs = parser.positionalArguments();
-        if (inputs.isEmpty())
-            inputs << QStringLiteral("-");
-        if (parser.isSet(outputOption) && inputs.size() > 1)
-            throw UsageFailure{QStringLiteral("--output takes a single FILE")};
-        if (parser.isSet(outputOption) && parser.isSet(dirOption))
-            throw UsageFailure{QStringLiteral("--output and --output-dir exclude each other")};
-        if (parser.isSet(outputOption) && options.output.isEmpty())
-            throw UsageFailure{QStringLiteral("--output: an empty name")};
-        if (options.pageHeight && options.output == QLatin1String("-"))
-            throw UsageFailure{QStringLiteral("--page-height writes files, not standard output")};
-        const bool toStandardOutput =
-            options.output == QLatin1String("-") ||
-            (options.output.isEmpty() && inputs.contains(QLatin1String("-")));
-        if (toStandardOutput && options.pageHeight)
-            throw UsageFailure{QStringLiteral("--page-height writes files: give --output")};
-        if (toStandardOutput && ::isatty(STDOUT_FILENO))
-            throw UsageFailure{
-                QStringLiteral("will not write a picture to a terminal: give --output")};
-    } catch (const UsageFailure& failure) {
+    const convert::Command command =
+        convert::parseCommandLine(QCoreApplication::arguments(), ::isatty(STDOUT_FILENO));
+    switch (command.kind) {
+    case convert::Command::Print:
+        std::fputs(command.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case convert::Command::UsageError:
         printError(QStringLiteral("zorna-convert: %1\nTry 'zorna-convert --help' for more "
                                   "information.\n")
-                       .arg(failure.message));
+                       .arg(command.text));
         return UsageError;
+    case convert::Command::Convert:
+        break;
     }
-
+    const convert::Options& options = command.options;
+    const QStringList& inputs = options.inputs;
     // A face that is not installed is drawn in another: a warning says which, and the pictures
     // are made all the same.
-    const QString family = parser.value(fontOption);
-    if (parser.isSet(fontOption) && !QFontDatabase::hasFamily(family))
+    if (!options.missingFont.isEmpty())
         printError(QStringLiteral("zorna-convert: warning: font '%1' is not installed; '%2' is "
                                   "used instead\n")
-                       .arg(family, QFontInfo(options.font).family()));
+                       .arg(options.missingFont, QFontInfo(options.font).family()));
 
     Converter converter(options);
     Progress progress(!options.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO),

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "lib/picture/picture.h"
+
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+
+// The converter's command line, read into plain values before anything is converted.
+namespace convert {
+
+struct Options {
+    QFont font;
+    QColor color, background; // invalid: the text area's own
+    int width = 0;            // the picture's width in pixels
+    qreal scale = 1;          // device pixels to a pixel, as on a screen of that ratio
+    picture::Encoding stored; // JPEG at the window's quality unless asked
+    bool footer = true;
+    int pageHeight = 0; // 0: one picture
+    bool quiet = false;
+    QString outputDir;
+    QString output;      // empty: beside the input
+    QByteArray encoding; // empty: as the byte-order mark says, else the code page
+    QStringList inputs;  // "-" for standard input
+    QString missingFont; // a --font that is not installed, drawn in another face
+};
+
+// What a command line asks for: a conversion with options, or a text to print and an exit status
+// (--help and --version on standard output with 0; a usage error, said on one line, with 2).
+struct Command {
+    enum Kind { Convert, Print, UsageError };
+    Kind kind = Convert;
+    Options options;
+    QString text;
+};
+
+// arguments as main() has them, program name first. standardOutputIsTerminal: a picture is
+// never written to a terminal.
+Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerminal);
+
+} // namespace convert
