@@ -171,16 +171,12 @@ private:
 class Converter {
 public:
     explicit Converter(const convert::Options& options) : options_(options) {
-        memo_.setAttribute(Qt::WA_DontShowOnScreen);
-        memo_.setUndoRedoEnabled(false); // one text at a time, never edited
-        memo_.SetRatio(options.scale);
-        memo_.setFont(options.font);
+        textarea::setUpOffscreen(memo_, options.font, TMemo::outerWidthFor(options.width),
+                                 options.scale);
         if (options.color.isValid())
             memo_.SetFontColor(options.color);
         if (options.background.isValid())
             memo_.SetColor(options.background);
-        memo_.resize(TMemo::outerWidthFor(options.width), textarea::OuterHeight);
-        memo_.show(); // lays the text out at its width
     }
 
     void convert(const QString& input) {

@@ -83,10 +83,7 @@ struct Look {
 
 // A text area off screen, set up as the converter sets up its own, holding text.
 void holdLikeTheConverter(TMemo& memo, const QString& text) {
-    memo.setAttribute(Qt::WA_DontShowOnScreen);
-    memo.setFont(textarea::defaultFont());
-    memo.resize(textarea::OuterWidth, textarea::OuterHeight);
-    memo.show();
+    textarea::setUpOffscreen(memo, textarea::defaultFont());
     memo.SetText(text);
 }
 

@@ -1,6 +1,7 @@
 #include "lib/textarea/longtext.h"
 
 #include "lib/textarea/memo.h"
+#include "lib/textarea/textarea.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -38,11 +39,7 @@ bool rightToLeft(QStringView paragraph) {
 class Scratch {
 public:
     explicit Scratch(const TMemo& memo) {
-        area_.setAttribute(Qt::WA_DontShowOnScreen);
-        area_.setUndoRedoEnabled(false);
-        area_.setFont(memo.font());
-        area_.resize(memo.size());
-        area_.show(); // lays the text out at its width
+        textarea::setUpOffscreen(area_, memo.font(), memo.width(), memo.Ratio());
     }
 
     // Where the last line of text starts as memo wraps it; 0 when text is one line.

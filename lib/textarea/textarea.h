@@ -19,4 +19,9 @@ QFont tahoma(int pixels);
 // The text area's font at start: "Tahoma" 14 pixels, with the Chinese faces to fall back on.
 QFont defaultFont();
 
+// Sets memo up off screen, as the converter and its helpers lay texts out: the font, the outer
+// width and the device pixel ratio given, no undo history, and shown, so that it lays its text
+// out at that width.
+void setUpOffscreen(TMemo& memo, const QFont& font, int outerWidth = OuterWidth, qreal ratio = 1);
+
 } // namespace textarea

@@ -38,11 +38,7 @@ constexpr qsizetype MostCharacters = 20000;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     new start::ConverterProcess(*argc, *argv);
     memo = new TMemo;
-    memo->setAttribute(Qt::WA_DontShowOnScreen);
-    memo->setUndoRedoEnabled(false);
-    memo->setFont(textarea::defaultFont());
-    memo->resize(textarea::OuterWidth, textarea::OuterHeight);
-    memo->show();
+    textarea::setUpOffscreen(*memo, textarea::defaultFont());
     return 0;
 }
 
