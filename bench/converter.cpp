@@ -136,7 +136,7 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
         form.Memo1->SetText(prose);
         conversion::appendFooter(*form.Memo1);
         const MemoSnapshot snapshot(*form.Memo1);
-        QImage raster(snapshot.width(), snapshot.linesHeight() + picture::ExtraHeight,
+        QImage raster(snapshot.width(), int(picture::pictureHeight(snapshot)),
                       QImage::Format_RGB32);
         snapshot.paint(raster, 0);
         againstCjpeg(run, raster, folder + QStringLiteral("/%1.jpg").arg(run.name));

@@ -105,8 +105,7 @@ Stages convertProfiled(TForm1& form, const QString& text, bool idle) {
 
 std::vector<double> encoderAlone(TForm1& form, int runs, QSize* size) {
     const MemoSnapshot snapshot(*form.Memo1);
-    const int height = snapshot.linesHeight() + snapshot.scaled(TForm1::ExtraHeight);
-    QImage raster(snapshot.width(), height, QImage::Format_RGB32);
+    QImage raster(snapshot.width(), int(picture::pictureHeight(snapshot)), QImage::Format_RGB32);
     snapshot.paint(raster, 0);
     raster = raster.convertToFormat(QImage::Format_RGB888);
     if (size)

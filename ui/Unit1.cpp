@@ -8,7 +8,6 @@
 #include "lib/look/controls.h"
 #include "lib/look/skinframe.h"
 #include "lib/look/statusbar.h"
-#include "lib/picture/picture.h"
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/fonts.h"
@@ -127,10 +126,6 @@ void TForm1::showEvent(QShowEvent* event) {
         move(area.left() + area.width() / 2 - size.width() / 2,
              area.top() + area.height() / 2 - size.height() / 2);
     }
-}
-
-bool TForm1::txttojpg(const QString& BasePath) {
-    return saveNewFile(BasePath + QStringLiteral(".jpg"), picture::compress(*Memo1));
 }
 
 void TForm1::BitBtn1Click() {

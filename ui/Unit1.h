@@ -64,8 +64,6 @@ public:
     // The client area that holds the controls.
     QWidget* Client() const { return client_; }
 
-    // False, and nothing written, when BasePath.jpg exists.
-    bool txttojpg(const QString& BasePath);
     // The local time a conversion names its files after; tests give their own.
     void SetConversionClock(std::function<QDateTime()> clock);
     void BitBtn1Click();

@@ -17,9 +17,13 @@ void checkSize(qint64 width, qint64 height) {
         throw Exception(QStringLiteral("JPEG error #%1").arg(JpegWriter::ImageTooBig));
 }
 
+} // namespace
+
 qint64 pictureHeight(const MemoSnapshot& snapshot) {
     return qint64(snapshot.linesHeight()) + snapshot.scaled(ExtraHeight);
 }
+
+namespace {
 
 // A picture past the encoder's limit at the text area's ratio is drawn at the largest ratio that
 // fits, never below 1: what converts on a screen of ratio 1 converts on every screen.

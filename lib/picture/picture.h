@@ -20,6 +20,9 @@ struct Encoding {
     int quality = 75; // of the JPEG, 1 to 100
 };
 
+// The picture's height in device rows: the snapshot's lines and the band below them.
+qint64 pictureHeight(const MemoSnapshot& snapshot);
+
 // The stream at the text area's ratio, or at the largest below it that the encoder takes;
 // "JPEG error #41" before any raster is made when even ratio 1 is too large.
 QByteArray compress(TMemo& memo, const Encoding& encoding = {});
