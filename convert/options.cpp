@@ -2,7 +2,7 @@
 
 #include "lib/picture/jpegwriter.h"
 #include "lib/text/codepage.h"
-#include "lib/textarea/fonts.h"
+#include "lib/fonts/fonts.h"
 #include "lib/textarea/textarea.h"
 
 #include <QCommandLineParser>

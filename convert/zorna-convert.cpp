@@ -11,7 +11,7 @@
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
-#include "lib/textarea/longtext.h"
+#include "lib/longtext/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/glyphs/prerender.h"
 #include "lib/textarea/textarea.h"

@@ -7,7 +7,7 @@
 #include "lib/base/exception.h"
 #include "lib/look/controls.h"
 #include "lib/text/codepage.h"
-#include "lib/textarea/emoji.h"
+#include "lib/emoji/emoji.h"
 #include "lib/textarea/memo.h"
 #include "support.h"
 #include "ui/Unit1.h"

@@ -3,7 +3,7 @@
 // laid out by the time the window is ready.
 
 #include "lib/look/controls.h"
-#include "lib/textarea/fonts.h"
+#include "lib/fonts/fonts.h"
 #include "lib/textarea/memo.h"
 #include "lib/glyphs/prerender.h"
 #include "lib/textarea/warmup.h"

@@ -10,7 +10,7 @@
 #include "lib/look/statusbar.h"
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
-#include "lib/textarea/fonts.h"
+#include "lib/fonts/fonts.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 #include "lib/textarea/warmup.h"
@@ -34,7 +34,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent), client_(new QWidget(this)),
       conversionClock_([] { return QDateTime::currentDateTime(); }) {
     setWindowTitle(Caption);
-    setFont(textarea::tahoma(11));
+    setFont(tahoma(11));
     client_->resize(ClientWidth, ClientHeight);
     new SkinFrame(this, client_); // frameless window: the skin draws the frame around the client
 

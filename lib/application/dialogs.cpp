@@ -2,7 +2,7 @@
 
 #include "lib/application/application.h"
 #include "lib/application/messagebox.h"
-#include "lib/textarea/textarea.h"
+#include "lib/fonts/fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,7 +74,7 @@ QString withoutShortcut(QString label) {
 
 // "Tahoma" 8 points: 11 pixels high at 96 pixels per inch.
 QFont initialChooserFont() {
-    QFont font = textarea::tahoma(11);
+    QFont font = tahoma(11);
     font.setPointSize(8);
     return font;
 }

@@ -1,8 +1,8 @@
 #include "lib/textarea/memo.h"
 
-#include "lib/textarea/emoji.h"
+#include "lib/emoji/emoji.h"
 #include "lib/textarea/lines.h"
-#include "lib/textarea/fonts.h"
+#include "lib/fonts/fonts.h"
 #include "lib/glyphs/prerender.h"
 
 #include <QAbstractTextDocumentLayout>

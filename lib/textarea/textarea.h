@@ -14,8 +14,6 @@ constexpr int OuterHeight = 345;
 // The picture's width: the text area's client width.
 constexpr int PictureWidth = TMemo::clientWidthFor(OuterWidth);
 
-// "Tahoma" at a height in pixels: the installed one, else fontconfig's substitute.
-QFont tahoma(int pixels);
 // The text area's font at start: "Tahoma" 14 pixels, with the Chinese faces to fall back on.
 QFont defaultFont();
 

@@ -12,7 +12,7 @@
 #include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
-#include "lib/textarea/longtext.h"
+#include "lib/longtext/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 

@@ -16,3 +16,6 @@ QStringList simplifiedChineseFaces();
 // The font as it is drawn at ratio device pixels to a pixel, whatever the platform would choose:
 // the window under xcb, on a scaled screen and the converter offscreen then draw the same glyphs.
 QFont drawnAt(const QFont& font, qreal ratio);
+
+// "Tahoma" at a height in pixels: the installed one, else fontconfig's substitute.
+QFont tahoma(int pixels);

@@ -1,4 +1,4 @@
-#include "lib/textarea/emoji.h"
+#include "lib/emoji/emoji.h"
 
 #include "lib/text/codepoints.h"
 

@@ -1,4 +1,4 @@
-#include "lib/textarea/longtext.h"
+#include "lib/longtext/longtext.h"
 
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
