@@ -512,6 +512,10 @@ private slots:
     // the desktop's language, and names them in it. Each line's band of the picture, at a
     // multiple of the pitch, is the picture of that line alone.
     void evenLinesInEveryLocale() {
+        // Without the program's own Tahoma, fontconfig's substitute for it follows the desktop's
+        // language, and so do the Latin glyphs.
+        if (QFontInfo(tahoma(14)).family() != QLatin1String("Tahoma"))
+            QSKIP("needs Tahoma (fonts-wine)");
         const QStringList lines = {"中文汉字测试", "ABC Latin", "中文 and Latin 😀",
                                    "😀🎉👍",       "",          "汉字 👨‍👩‍👧 完"};
         const int pitch = laidOut(QStringLiteral("ABC")).first;

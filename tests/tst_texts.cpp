@@ -13,6 +13,7 @@
 #include "ui/Unit1.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
@@ -298,6 +299,13 @@ private slots:
                 p.setFont(emojiFont);
                 p.drawText(alone.rect(), Qt::AlignLeft | Qt::AlignVCenter, pieces[i]);
             }
+            // Through a JPEG of the picture's quality, which blurs colour as the picture's does:
+            // a pale tile keeps fewer colourful columns than the face draws.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            alone.save(&buffer, "JPG", 75);
+            alone = QImage::fromData(jpeg);
             int own = 0;
             for (int x = 0; x < alone.width(); ++x) {
                 bool colour = false;
