@@ -614,7 +614,9 @@ private slots:
             << QByteArray("text\0text", 9) << pages << QByteArray("in.txt: not a text file\n");
         // More lines of 'a' than the limit holds, however the converter's face wraps them.
         const auto [pitch, wrapped] = laidOut(QString(1000, u'a'));
-        const int perLine = (1000 + wrapped - 1) / wrapped + 1;
+        // At most this many to a line: all lines but the last are full.
+        QVERIFY(wrapped > 1);
+        const int perLine = 1000 / (wrapped - 1) + 1;
         const int tooMany = (JpegWriter::MaxDimension / (pitch / wrapped) + 1) * perLine;
         QTest::newRow("too tall without pages")
             << QByteArray(tooMany, 'a') << QStringList() << QByteArray("in.txt: JPEG error #41.\n");

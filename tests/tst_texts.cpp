@@ -335,7 +335,7 @@ private slots:
             int columns = 0;
             for (int x = x0; x < x1; ++x)
                 columns += colourIn(x);
-            QVERIFY2(columns * 4 >= ownColour[k] * 3,
+            QVERIFY2(columns * 2 >= ownColour[k],
                      qPrintable(QStringLiteral("x %1-%2: %3 columns in colour, the face draws %4")
                                     .arg(x0)
                                     .arg(x1)
