@@ -88,6 +88,9 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
         QStringLiteral("Cut the text into pages of whole lines, each at most PIXELS high with "
                        "its blank band: FILE-1.jpg, FILE-2.jpg, ..."),
         QStringLiteral("PIXELS"));
+    const QCommandLineOption noNumbersOption(
+        QStringLiteral("no-page-numbers"),
+        QStringLiteral("Leave out the page numbers (\"2/5\") drawn in the band of each page."));
     const QCommandLineOption scaleOption(
         QStringLiteral("scale"),
         QStringLiteral("Device pixels to a pixel, 1 to 4 (default 1): the window's picture on a "
@@ -104,7 +107,7 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                                          QStringLiteral("Show no progress line."));
     parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
                        italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, scaleOption, formatOption, qualityOption, quietOption});
+                       pageOption, noNumbersOption, scaleOption, formatOption, qualityOption, quietOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -157,6 +160,7 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
         if (parser.isSet(pageOption))
             options.pageHeight =
                 pixels(parser, pageOption, qRound(picture::ExtraHeight * options.scale) + 1);
+        options.pageNumbers = !parser.isSet(noNumbersOption);
         const QString format = parser.value(formatOption);
         if (parser.isSet(formatOption) && format != QLatin1String("jpeg") &&
             format != QLatin1String("png"))

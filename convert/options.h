@@ -17,6 +17,7 @@ struct Options {
     picture::Encoding stored; // JPEG at the window's quality unless asked
     bool footer = true;
     int pageHeight = 0; // 0: one picture
+    bool pageNumbers = true; // "2/5" in the band of each page when there are more than one
     bool quiet = false;
     QString outputDir;
     QString output;      // empty: beside the input

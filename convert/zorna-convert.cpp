@@ -27,6 +27,7 @@
 #include <future>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -206,11 +207,14 @@ public:
         const MemoSnapshot snapshot(memo_);
         const std::vector<picture::Page> pages =
             picture::cutIntoPages(snapshot, options_.pageHeight);
-        for (size_t i = 0; i < pages.size(); ++i)
-            claim(input, pageOf(picture, int(i) + 1));
-        for (size_t i = 0; i < pages.size(); ++i)
-            savePage(pageOf(picture, int(i) + 1),
-                     picture::compress(snapshot, pages[i], options_.stored));
+        const int total = int(pages.size());
+        for (int i = 1; i <= total; ++i)
+            claim(input, pageOf(picture, i));
+        for (int i = 1; i <= total; ++i)
+            savePage(pageOf(picture, i),
+                     picture::makePage(snapshot, pages[size_t(i - 1)].firstLine, limits_,
+                                       options_.stored, number(i, total))
+                         .stream);
     }
 
     // Saves that failed since the last call, the one under way waited for when asked.
@@ -249,40 +253,79 @@ private:
     // A book is laid out a section of paragraphs at a time, so that only one section's lines are
     // held. The lines of a section's last page go on with the next section: pages start at a
     // line and lines lay out the same from any line's start, so the pages are the whole text's.
+    // Where each section starts and ends, and its pages' lines, are found first: a page's number
+    // needs how many there are. Then each section is laid out again and its pages saved.
     void writeInSections(const QString& input, const QString& picture, const QString& text) {
-        QStringView rest(text);
-        QString section;
+        const std::vector<Section> sections = sectionsOf(text);
+        int total = 0;
+        for (const Section& section : sections)
+            total += int(section.pages.size());
         int page = 0;
-        for (;;) {
-            qsizetype cut = rest.size();
-            if (cut > SectionLength) {
-                const qsizetype lineBreak = rest.indexOf(QLatin1Char('\n'), SectionLength);
-                if (lineBreak >= 0)
-                    cut = lineBreak + 1;
-            }
-            const bool last = cut == rest.size();
-            section += rest.left(cut);
-            rest = rest.mid(cut);
-            prerender::prepare(memo_.document()->defaultFont(), section);
-            memo_.SetText(section);
-            if (last && options_.footer)
-                conversion::appendFooter(memo_);
+        for (const Section& section : sections) {
+            layOut(text, section);
             const MemoSnapshot snapshot(memo_);
-            const std::vector<picture::Page> pages =
-                picture::cutIntoPages(snapshot, options_.pageHeight);
-            const size_t done = last ? pages.size() : pages.size() - 1;
-            for (size_t i = 0; i < done; ++i) {
+            for (const picture::Page& lines : section.pages) {
                 const QString name = pageOf(picture, ++page);
                 claim(input, name);
-                savePage(name, picture::compress(snapshot, pages[i], options_.stored));
+                savePage(name, picture::makePage(snapshot, lines.firstLine, limits_,
+                                                 options_.stored, number(page, total))
+                                   .stream);
             }
-            if (last)
-                return;
-            const picture::Page& open = pages.back();
-            section = open.firstLine < open.endLine
-                          ? section.mid(snapshot.lineStart(open.firstLine))
-                          : QString();
         }
+    }
+
+    // Part of a book: characters start .. end - 1 of its text, and the lines of each page whose
+    // first line it holds but the one going on with the next section.
+    struct Section {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool last = false;
+        std::vector<picture::Page> pages;
+    };
+
+    std::vector<Section> sectionsOf(const QString& text) {
+        std::vector<Section> sections;
+        Section section;
+        for (qsizetype from = 0;;) { // where the section's text after the open page starts
+            section.end = text.size();
+            if (section.end - from > SectionLength) {
+                const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), from + SectionLength);
+                if (lineBreak >= 0)
+                    section.end = lineBreak + 1;
+            }
+            section.last = section.end == text.size();
+            layOut(text, section);
+            const MemoSnapshot snapshot(memo_);
+            int first = 0;
+            for (const picture::Page& page : picture::cutIntoPages(snapshot, options_.pageHeight)) {
+                if (!section.last && page.endLine == snapshot.lineCount())
+                    break; // the open page
+                section.pages.push_back(page);
+                first = page.endLine;
+            }
+            const bool last = section.last;
+            const qsizetype next = first < snapshot.lineCount()
+                                       ? section.start + snapshot.lineStart(first)
+                                       : section.end;
+            sections.push_back(std::exchange(section, {}));
+            if (last)
+                return sections;
+            section.start = next;
+            from = sections.back().end;
+        }
+    }
+
+    void layOut(const QString& text, const Section& section) {
+        const QString part = text.mid(section.start, section.end - section.start);
+        prerender::prepare(memo_.document()->defaultFont(), part);
+        memo_.SetText(part);
+        if (section.last && options_.footer)
+            conversion::appendFooter(memo_);
+    }
+
+    // "2/5" for page 2 of 5, unless the text is one page or numbers are left out.
+    QString number(int page, int total) const {
+        return options_.pageNumbers && total > 1 ? picture::pageNumber(page, total) : QString();
     }
 
     // Pages, each as tall as a picture may be, are saved one after another, not while the next
@@ -307,6 +350,7 @@ private:
     }
 
     const convert::Options& options_;
+    const picture::PageLimits limits_{options_.pageHeight, false};
     TMemo memo_;
     QSet<QString> written_;
     Saver saver_; // last: its save under way ends before the rest goes

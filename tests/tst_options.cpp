@@ -26,10 +26,13 @@ private slots:
         QTest::newRow("defaults: standard input to output")
             << QStringList() << false << int(Command::Convert)
             << QStringList{"inputs=-", QStringLiteral("width=%1").arg(width), "scale=1",
-                           "page=0", "png=0", "quality=75", "footer=1"};
+                           "page=0", "png=0", "quality=75", "footer=1", "numbers=1"};
         QTest::newRow("pages at ratio 2, two files")
             << QStringList{"--scale", "2", "--page-height", "2000", "a.txt", "b.txt"} << true
             << int(Command::Convert) << QStringList{"inputs=a.txt,b.txt", "scale=2", "page=2000"};
+        QTest::newRow("pages without numbers")
+            << QStringList{"--page-height", "2000", "--no-page-numbers", "a.txt"} << false
+            << int(Command::Convert) << QStringList{"page=2000", "numbers=0"};
         QTest::newRow("PNG named by its output")
             << QStringList{"-o", "x.PNG", "a.txt"} << false << int(Command::Convert)
             << QStringList{"png=1", "output=x.PNG"};
@@ -90,6 +93,7 @@ private slots:
             QStringLiteral("png=%1").arg(o.stored.png),
             QStringLiteral("quality=%1").arg(o.stored.quality),
             QStringLiteral("footer=%1").arg(o.footer),
+            QStringLiteral("numbers=%1").arg(o.pageNumbers),
             "dir=" + o.outputDir,
             "output=" + o.output,
         };

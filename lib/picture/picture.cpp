@@ -6,6 +6,9 @@
 #include "lib/picture/pngwriter.h"
 #include "lib/textarea/memo.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
 #include <optional>
 
 namespace picture {
@@ -58,6 +61,33 @@ int linesHeight(const MemoSnapshot& snapshot, const Page& page) {
     return snapshot.lineBottom(page.endLine - 1) - snapshot.lineTop(page.firstLine);
 }
 
+// A page as tall as its lines and the band.
+int pageHeight(const MemoSnapshot& snapshot, const Page& page) {
+    return linesHeight(snapshot, page) + snapshot.scaled(ExtraHeight);
+}
+
+// The number of a page of height rows, in the middle of its band: the text's face, size and
+// colour, as readable as the lines above it. It starts at a whole device pixel, as a line does,
+// so that its glyphs are the ones a line of text would show.
+void drawNumber(QImage& band, int y0, const MemoSnapshot& snapshot, int height,
+                const QString& number) {
+    const int foot = snapshot.scaled(ExtraHeight);
+    const int top = height - foot - y0; // the band's top in these rows
+    if (top >= band.height() || top + foot <= 0)
+        return;
+    const qreal scale = snapshot.scale();
+    const QFontMetricsF metrics(snapshot.font());
+    const qreal x = std::round((snapshot.width() - metrics.horizontalAdvance(number) * scale) / 2);
+    const qreal baseline =
+        std::round(top + (foot - metrics.height() * scale) / 2 + metrics.ascent() * scale);
+    QPainter painter(&band);
+    painter.setFont(snapshot.font());
+    painter.setPen(snapshot.textColor());
+    painter.translate(x, baseline);
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, 0), number);
+}
+
 } // namespace
 
 QByteArray compress(TMemo& memo, const Encoding& encoding) {
@@ -74,19 +104,26 @@ QByteArray compress(TMemo& memo, const Encoding& encoding) {
                   [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); });
 }
 
-std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {
-    const int room = pageHeight - snapshot.scaled(ExtraHeight);
-    std::vector<Page> pages;
+int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight) {
     const int count = snapshot.lineCount();
-    for (int first = 0; first < count;) {
-        const int top = snapshot.lineTop(first);
-        if (snapshot.lineBottom(first) - top > room)
-            throw Exception(QStringLiteral("Line %1 is taller than a page of %2 pixels")
-                                .arg(first + 1)
-                                .arg(pageHeight));
-        int end = first + 1;
-        while (end < count && snapshot.lineBottom(end) - top <= room)
-            ++end;
+    if (first >= count)
+        return first;
+    const int room = pageHeight - snapshot.scaled(ExtraHeight);
+    const int top = snapshot.lineTop(first);
+    if (snapshot.lineBottom(first) - top > room)
+        throw Exception(QStringLiteral("Line %1 is taller than a page of %2 pixels")
+                            .arg(first + 1)
+                            .arg(pageHeight));
+    int end = first + 1;
+    while (end < count && snapshot.lineBottom(end) - top <= room)
+        ++end;
+    return end;
+}
+
+std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {
+    std::vector<Page> pages;
+    for (int first = 0; first < snapshot.lineCount();) {
+        const int end = pageEnd(snapshot, first, pageHeight);
         pages.push_back({first, end});
         first = end;
     }
@@ -95,14 +132,37 @@ std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight) {
     return pages;
 }
 
-QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding) {
-    const qint64 height = qint64(linesHeight(snapshot, page)) + snapshot.scaled(ExtraHeight);
-    checkSize(snapshot.width(), height);
+QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding,
+                    int height, const QString& number) {
+    const qint64 rows =
+        height > 0 ? height : qint64(linesHeight(snapshot, page)) + snapshot.scaled(ExtraHeight);
+    checkSize(snapshot.width(), rows);
     const int top = page.firstLine < page.endLine ? snapshot.lineTop(page.firstLine) : 0;
-    return encode(snapshot.width(), int(height), encoding,
-                  [&snapshot, &page, top](QImage& band, int y0) {
+    return encode(snapshot.width(), int(rows), encoding,
+                  [&snapshot, &page, &number, top, rows](QImage& band, int y0) {
                       snapshot.paintLines(band, top + y0, page.firstLine, page.endLine);
+                      if (!number.isEmpty())
+                          drawNumber(band, y0, snapshot, int(rows), number);
                   });
+}
+
+QString pageNumber(int page, int pages) {
+    return QStringLiteral("%1/%2").arg(page).arg(pages);
+}
+
+MadePage makePage(const MemoSnapshot& snapshot, int first, const PageLimits& limits,
+                  const Encoding& encoding, const QString& number) {
+    MadePage made;
+    made.page = {first, pageEnd(snapshot, first, limits.height)};
+    made.height = limits.exact ? limits.height : pageHeight(snapshot, made.page);
+    renumber(snapshot, made, encoding, number);
+    return made;
+}
+
+void renumber(const MemoSnapshot& snapshot, MadePage& made, const Encoding& encoding,
+              const QString& number) {
+    made.number = number;
+    made.stream = compress(snapshot, made.page, encoding, made.height, number);
 }
 
 } // namespace picture

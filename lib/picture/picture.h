@@ -34,7 +34,37 @@ struct Page {
 // whole lines as fit; every line is on exactly one page. A text without lines is one page of
 // the band alone. Throws when a line alone is too tall for a page.
 std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight);
-// The page's stream; the same failures as compress.
-QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding = {});
+// The end of the page that starts at line first, cut as cutIntoPages cuts it.
+int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight);
+// The page's stream, height device rows tall with its band (0: as tall as its lines and the
+// band; taller: the background below its last line), with number drawn in its band (none when
+// empty); the same failures as compress.
+QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding = {},
+                    int height = 0, const QString& number = {});
+
+// "2/5" for page 2 of 5.
+QString pageNumber(int page, int pages);
+
+// How pages are made: each at most height device rows, band included; with exact, every page
+// that tall.
+struct PageLimits {
+    int height = 0;
+    bool exact = false;
+};
+
+// A page as it is stored: its lines, its rows with the band, the number in its band, its stream.
+struct MadePage {
+    Page page;
+    int height = 0;
+    QString number;
+    QByteArray stream;
+};
+
+// The page that starts at line first, as the limits cut it, with number in its band.
+MadePage makePage(const MemoSnapshot& snapshot, int first, const PageLimits& limits,
+                  const Encoding& encoding, const QString& number);
+// The page's stream made again with number in its band.
+void renumber(const MemoSnapshot& snapshot, MadePage& made, const Encoding& encoding,
+              const QString& number);
 
 } // namespace picture

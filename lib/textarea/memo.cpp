@@ -170,8 +170,8 @@ void TMemo::changeEvent(QEvent* event) {
 }
 
 MemoSnapshot::MemoSnapshot(TMemo& memo)
-    : background_(memo.Color()), text_(memo.FontColor()), width_(memo.ClientWidth()),
-      scale_(memo.Ratio()) {
+    : background_(memo.Color()), text_(memo.FontColor()), font_(memo.document()->defaultFont()),
+      width_(memo.ClientWidth()), scale_(memo.Ratio()) {
     QTextDocument* doc = memo.document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();

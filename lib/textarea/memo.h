@@ -84,6 +84,9 @@ public:
     int lineBottom(int i) const;
     // Where line i starts in the text, paragraph breaks counted as one character.
     int lineStart(int i) const { return lines_[size_t(i)].start; }
+    // The text area's font and text colour, for what is drawn beside its lines.
+    const QFont& font() const { return font_; }
+    const QColor& textColor() const { return text_; }
     // Fills band with rows y0 .. y0 + band.height() - 1 of the picture; rows past the lines
     // show the text area's background.
     void paint(QImage& band, int y0) const;
@@ -107,6 +110,7 @@ private:
     std::vector<Line> lines_;
     QColor background_;
     QColor text_;
+    QFont font_;
     int width_ = 0;
     qreal linesHeight_ = 0;
     qreal scale_ = 1;

@@ -1,0 +1,179 @@
+// Pages made for where they are posted, as the converter writes them: numbered pages.
+
+#include "lib/picture/picture.h"
+#include "lib/text/codepage.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+const QString Converter = QStringLiteral(ZORNA_CONVERT);
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Lines of Chinese prose of 10 to 60 characters, every seventh with emoji; none blank, so that
+// every line of the picture holds ink.
+QString longPost(int lines) {
+    const QString han = QStringLiteral("春眠不觉晓处处闻啼鸟夜来风雨声花落知多少床前明月光疑是地上霜"
+                                       "举头望山低头思故乡白日依尽黄河入海流欲穷千里目更上一层楼，。");
+    const QStringList emoji = {QStringLiteral("😀"), QStringLiteral("🎉"),
+                               QStringLiteral("👨‍👩‍👧"), QStringLiteral("❤️")};
+    QRandomGenerator random(27);
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        const int length = random.bounded(10, 61);
+        for (int k = 0; k < length; ++k)
+            text += han[random.bounded(int(han.size()))];
+        if (i % 7 == 0)
+            text += emoji[random.bounded(int(emoji.size()))];
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+// The rows of the ink in image, from row y on, cut out: the glyphs of a number, wherever drawn.
+QImage inkFrom(const QImage& image, int y) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int row = y; row < image.height(); ++row)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, row)) < 128) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, row);
+                bottom = qMax(bottom, row);
+            }
+    if (right < 0)
+        return {};
+    // A margin of a few pixels keeps the glyphs' grey edges.
+    return image.copy(QRect(QPoint(left - 3, top - 3), QPoint(right + 3, bottom + 3)));
+}
+
+} // namespace
+
+class PresetsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    QString work_; // a fresh folder per test, the converter's working folder
+    int run_ = 0;
+
+    Result convert(const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(work_);
+        p.start(Converter, args);
+        Result r;
+        if (!p.waitForStarted())
+            return r;
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000))
+            return r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QString file(const QString& name) const { return QDir(work_).filePath(name); }
+
+    void writeText(const QString& name, const QString& text) {
+        QFile f(file(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray bytes = codepage::encode(text);
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    // The pages base-1.ext, base-2.ext, ... in folder, in order; what else is there is not a page.
+    QList<QImage> pagesIn(const QString& folder, const QString& base, const QString& ext) {
+        QList<QImage> pages;
+        for (int i = 1;; ++i) {
+            const QString path = file(QStringLiteral("%1/%2-%3.%4").arg(folder, base).arg(i).arg(ext));
+            if (!QFileInfo::exists(path))
+                return pages;
+            pages << (ext == QLatin1String("png") ? QImage(path) : decodeJpeg(path));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        startLikeTheProgram();
+        QVERIFY(root_.isValid());
+        QVERIFY(QFileInfo(Converter).isExecutable());
+    }
+
+    void init() {
+        work_ = root_.filePath(QStringLiteral("work %1").arg(++run_));
+        QVERIFY(QDir().mkpath(work_));
+    }
+
+    // Each page of more than one shows "2/5" in its band, as a line of text would show it;
+    // without numbers the band is blank and the rest of the page the same.
+    void pageNumbers_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("numbered");
+        QTest::newRow("pages") << QStringList{"--page-height", "2000"} << 1.0 << true;
+        QTest::newRow("pages at ratio 2")
+            << QStringList{"--scale", "2", "--page-height", "3000"} << 2.0 << true;
+        QTest::newRow("pages at ratio 1.5")
+            << QStringList{"--scale", "1.5", "--page-height", "3000"} << 1.5 << true;
+        QTest::newRow("one page") << QStringList{"--page-height", "65500"} << 1.0 << false;
+    }
+
+    void pageNumbers() {
+        QFETCH(QStringList, args);
+        QFETCH(qreal, scale);
+        QFETCH(bool, numbered);
+        writeText("post.txt", longPost(150));
+        args << "--format" << "png";
+        QVERIFY(QDir(work_).mkdir("numbered"));
+        QVERIFY(QDir(work_).mkdir("plain"));
+        QCOMPARE(convert(QStringList(args) << "-d" << "numbered" << "post.txt").exitCode, 0);
+        const Result r = convert(QStringList(args) << "--no-page-numbers" << "-d" << "plain"
+                                                   << "post.txt");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        const QList<QImage> pages = pagesIn("numbered", "post", "png");
+        const QList<QImage> plain = pagesIn("plain", "post", "png");
+        QCOMPARE(pages.size(), plain.size());
+        QCOMPARE(pages.size() > 1, numbered);
+
+        const int total = int(pages.size());
+        const int foot = qRound(picture::ExtraHeight * scale);
+        for (int i = 0; i < total; ++i) {
+            const QImage& page = pages[i];
+            const int band = page.height() - foot;
+            QCOMPARE(page.size(), plain[i].size());
+            QVERIFY(page.copy(0, 0, page.width(), band) == plain[i].copy(0, 0, page.width(), band));
+            QVERIFY(!hasInk(plain[i], band, page.height()));
+            if (!numbered) {
+                QVERIFY(!hasInk(page, band, page.height()));
+                continue;
+            }
+            // The number as the converter draws it in a line of text, glyph for glyph.
+            const QString number = QStringLiteral("%1/%2").arg(i + 1).arg(total);
+            writeText("number.txt", number);
+            QCOMPARE(convert({"--no-footer", "--scale", QString::number(scale), "--format", "png",
+                              "number.txt"})
+                         .exitCode,
+                     0);
+            const QImage shown = inkFrom(page, band);
+            QVERIFY2(!shown.isNull(), qPrintable(number));
+            QVERIFY2(shown == inkFrom(QImage(file("number.png")), 0), qPrintable(number));
+        }
+    }
+};
+
+QTEST_MAIN(PresetsTest)
+#include "tst_presets.moc"
