@@ -2,6 +2,7 @@
 
 #include "lib/picture/picture.h"
 #include "lib/text/codepage.h"
+#include "lib/textarea/textarea.h"
 #include "support.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 using namespace testing;
 
@@ -26,8 +28,9 @@ struct Result {
 // Lines of Chinese prose of 10 to 60 characters, every seventh with emoji; none blank, so that
 // every line of the picture holds ink.
 QString longPost(int lines) {
-    const QString han = QStringLiteral("春眠不觉晓处处闻啼鸟夜来风雨声花落知多少床前明月光疑是地上霜"
-                                       "举头望山低头思故乡白日依尽黄河入海流欲穷千里目更上一层楼，。");
+    const QString han =
+        QStringLiteral("春眠不觉晓处处闻啼鸟夜来风雨声花落知多少床前明月光疑是地上霜"
+                       "举头望山低头思故乡白日依尽黄河入海流欲穷千里目更上一层楼，。");
     const QStringList emoji = {QStringLiteral("😀"), QStringLiteral("🎉"),
                                QStringLiteral("👨‍👩‍👧"), QStringLiteral("❤️")};
     QRandomGenerator random(27);
@@ -58,6 +61,53 @@ QImage inkFrom(const QImage& image, int y) {
         return {};
     // A margin of a few pixels keeps the glyphs' grey edges.
     return image.copy(QRect(QPoint(left - 3, top - 3), QPoint(right + 3, bottom + 3)));
+}
+
+// A line's height in device pixels at scale, in the face the converter draws with.
+int pitchAt(qreal scale) {
+    TMemo memo;
+    textarea::setUpOffscreen(memo, textarea::defaultFont(), textarea::OuterWidth, scale);
+    memo.SetText(QStringLiteral("a"));
+    return MemoSnapshot(memo).linesHeight();
+}
+
+// Whether rows from .. to - 1 of a and from b's row at on are the same.
+bool sameRows(const QImage& a, int from, int to, const QImage& b, int at) {
+    for (int y = from; y < to; ++y)
+        if (at + y - from >= b.height() ||
+            std::memcmp(a.constScanLine(y), b.constScanLine(at + y - from),
+                        size_t(a.bytesPerLine())) != 0)
+            return false;
+    return true;
+}
+
+// Empty when the pages show the whole picture's lines, each once and in order. A page starts
+// with the line after the last one on the page before, whole lines of pitch rows, and has no ink
+// but theirs above its band of foot rows. A line's glyphs may reach a little above its first row
+// (a Chinese face is taller than the text's own), so a page's lines may start a few rows down.
+QString linesOnceEach(const QList<QImage>& pages, const QImage& whole, int pitch, int foot) {
+    const int lines = whole.height() - foot;
+    int y = 0;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QImage& page = pages[i];
+        const int room = page.height() - foot;
+        if (page.width() != whole.width() || page.format() != whole.format())
+            return QStringLiteral("page %1 is not as wide as the picture").arg(i + 1);
+        int top = 0;
+        while (top < pitch && !sameRows(page, top, top + pitch, whole, y))
+            ++top;
+        int shown = 0;
+        while (top + shown + pitch <= room && y + shown < lines &&
+               sameRows(page, top + shown, top + shown + pitch, whole, y + shown))
+            shown += pitch;
+        if (!shown || hasInk(page, 0, top) || hasInk(page, top + shown, room))
+            return QStringLiteral("page %1 does not show whole lines from row %2")
+                .arg(i + 1)
+                .arg(y);
+        y += shown;
+    }
+    return y == lines ? QString()
+                      : QStringLiteral("the pages show %1 of %2 rows").arg(y).arg(lines);
 }
 
 } // namespace
@@ -98,7 +148,8 @@ class PresetsTest : public QObject {
     QList<QImage> pagesIn(const QString& folder, const QString& base, const QString& ext) {
         QList<QImage> pages;
         for (int i = 1;; ++i) {
-            const QString path = file(QStringLiteral("%1/%2-%3.%4").arg(folder, base).arg(i).arg(ext));
+            const QString path =
+                file(QStringLiteral("%1/%2-%3.%4").arg(folder, base).arg(i).arg(ext));
             if (!QFileInfo::exists(path))
                 return pages;
             pages << (ext == QLatin1String("png") ? QImage(path) : decodeJpeg(path));
@@ -117,8 +168,9 @@ private slots:
         QVERIFY(QDir().mkpath(work_));
     }
 
-    // Each page of more than one shows "2/5" in its band, as a line of text would show it;
-    // without numbers the band is blank and the rest of the page the same.
+    // Each page shows its own lines, the picture's, and nothing of the lines beside; each page of
+    // more than one shows "2/5" in its band, as a line of text would show it; without numbers the
+    // band is blank and the rest of the page the same.
     void pageNumbers_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<qreal>("scale");
@@ -136,11 +188,18 @@ private slots:
         QFETCH(qreal, scale);
         QFETCH(bool, numbered);
         writeText("post.txt", longPost(150));
-        args << "--format" << "png";
+        args << "--format"
+             << "png";
         QVERIFY(QDir(work_).mkdir("numbered"));
         QVERIFY(QDir(work_).mkdir("plain"));
-        QCOMPARE(convert(QStringList(args) << "-d" << "numbered" << "post.txt").exitCode, 0);
-        const Result r = convert(QStringList(args) << "--no-page-numbers" << "-d" << "plain"
+        QCOMPARE(convert(QStringList(args) << "-d"
+                                           << "numbered"
+                                           << "post.txt")
+                     .exitCode,
+                 0);
+        const Result r = convert(QStringList(args) << "--no-page-numbers"
+                                                   << "-d"
+                                                   << "plain"
                                                    << "post.txt");
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QByteArray());
@@ -151,6 +210,14 @@ private slots:
 
         const int total = int(pages.size());
         const int foot = qRound(picture::ExtraHeight * scale);
+        if (scale == qRound(scale)) { // lines of as many rows each
+            QCOMPARE(convert({"--scale", QString::number(scale), "-o", "whole.png", "post.txt"})
+                         .exitCode,
+                     0);
+            const QString lines =
+                linesOnceEach(plain, QImage(file("whole.png")), pitchAt(scale), foot);
+            QVERIFY2(lines.isEmpty(), qPrintable(lines));
+        }
         for (int i = 0; i < total; ++i) {
             const QImage& page = pages[i];
             const int band = page.height() - foot;

@@ -90,7 +90,8 @@ public:
     // Fills band with rows y0 .. y0 + band.height() - 1 of the picture; rows past the lines
     // show the text area's background.
     void paint(QImage& band, int y0) const;
-    // The same with only lines first .. end - 1 drawn, where the whole picture has them.
+    // The same with only lines first .. end - 1 drawn, where the whole picture has them: nothing
+    // of the lines before and after, whose glyphs may reach into their rows.
     void paintLines(QImage& band, int y0, int first, int end) const;
 
 private:
@@ -98,8 +99,10 @@ private:
         qreal top;
         qreal bottom;
         int start;
+        int span;  // of its block in spans_
+        int index; // in its block's layout
     };
-    void draw(QImage& band, int y0, const QRect* clip) const;
+    void draw(QImage& band, int y0, int first, int end, bool alone) const;
 
     struct Span {
         QTextBlock block;
