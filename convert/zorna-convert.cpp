@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <cstdio>
+#include <climits>
 #include <future>
 #include <sys/stat.h>
 #include <system_error>
@@ -205,6 +206,16 @@ public:
             return;
         }
         const MemoSnapshot snapshot(memo_);
+        if (limits_.maxBytes) {
+            // Every page is made before any is saved: one that cannot fit fails the text whole.
+            std::vector<picture::MadePage> pages =
+                picture::makePages(snapshot, limits_, options_.stored, options_.pageNumbers);
+            for (size_t i = 0; i < pages.size(); ++i)
+                claim(input, pageOf(picture, int(i) + 1));
+            for (size_t i = 0; i < pages.size(); ++i)
+                savePage(pageOf(picture, int(i) + 1), std::exchange(pages[i].stream, {}));
+            return;
+        }
         const std::vector<picture::Page> pages =
             picture::cutIntoPages(snapshot, options_.pageHeight);
         const int total = int(pages.size());
@@ -254,38 +265,48 @@ private:
     // held. The lines of a section's last page go on with the next section: pages start at a
     // line and lines lay out the same from any line's start, so the pages are the whole text's.
     // Where each section starts and ends, and its pages' lines, are found first: a page's number
-    // needs how many there are. Then each section is laid out again and its pages saved.
+    // needs how many there are, and with --max-bytes each page is made to fit then, so that a
+    // line too large fails the text before anything is saved. Then each section is laid out
+    // again and its pages made with their numbers, at the quality found for them or lower.
     void writeInSections(const QString& input, const QString& picture, const QString& text) {
-        const std::vector<Section> sections = sectionsOf(text);
+        std::vector<Section> sections = sectionsOf(text);
         int total = 0;
         for (const Section& section : sections)
             total += int(section.pages.size());
         int page = 0;
-        for (const Section& section : sections) {
+        for (Section& section : sections) {
             layOut(text, section);
             const MemoSnapshot snapshot(memo_);
-            for (const picture::Page& lines : section.pages) {
+            for (picture::MadePage& made : section.pages) {
                 const QString name = pageOf(picture, ++page);
                 claim(input, name);
-                savePage(name, picture::makePage(snapshot, lines.firstLine, limits_,
-                                                 options_.stored, number(page, total))
-                                   .stream);
+                // A page that fitted with a shorter number may pass the limit with its own: it
+                // is made at a lower quality, and past the lowest the text fails here.
+                if (!picture::renumber(snapshot, made, limits_, options_.stored,
+                                       number(page, total)))
+                    throw Exception(QStringLiteral("Page %1 with its number takes more than %2 "
+                                                   "bytes")
+                                        .arg(page)
+                                        .arg(limits_.maxBytes));
+                savePage(name, std::exchange(made.stream, {}));
             }
         }
     }
 
-    // Part of a book: characters start .. end - 1 of its text, and the lines of each page whose
-    // first line it holds but the one going on with the next section.
+    // Part of a book: characters start .. end - 1 of its text, and each page whose first line it
+    // holds but the one going on with the next section: its lines, and the quality it fitted at.
     struct Section {
         qsizetype start = 0;
         qsizetype end = 0;
         bool last = false;
-        std::vector<picture::Page> pages;
+        std::vector<picture::MadePage> pages;
     };
 
     std::vector<Section> sectionsOf(const QString& text) {
         std::vector<Section> sections;
         Section section;
+        int pages = 0;   // in the sections before
+        int shorter = 0; // lines of the last page cut shorter to fit
         for (qsizetype from = 0;;) { // where the section's text after the open page starts
             section.end = text.size();
             if (section.end - from > SectionLength) {
@@ -296,17 +317,32 @@ private:
             section.last = section.end == text.size();
             layOut(text, section);
             const MemoSnapshot snapshot(memo_);
+            const int count = snapshot.lineCount();
             int first = 0;
-            for (const picture::Page& page : picture::cutIntoPages(snapshot, options_.pageHeight)) {
-                if (!section.last && page.endLine == snapshot.lineCount())
+            do {
+                picture::MadePage made = picture::cutPage(snapshot, first, limits_);
+                if (!section.last && made.page.endLine == count)
                     break; // the open page
-                section.pages.push_back(page);
-                first = page.endLine;
-            }
+                if (limits_.maxBytes) {
+                    const int page = pages + int(section.pages.size()) + 1;
+                    // After a page cut shorter to fit, the next is tried at twice its lines at
+                    // most, not at a whole page's worth that would only be cut down again.
+                    const int end = shorter ? first + 2 * shorter : INT_MAX;
+                    const int cut = qMin(end, made.page.endLine);
+                    made = picture::makePage(snapshot, first, limits_, options_.stored,
+                                             number(page, page), end);
+                    if (made.page.endLine < cut)
+                        shorter = made.page.endLine - first;
+                    made.stream.clear();
+                }
+                first = made.page.endLine;
+                section.pages.push_back(std::move(made));
+            } while (first < count);
             const bool last = section.last;
             const qsizetype next = first < snapshot.lineCount()
                                        ? section.start + snapshot.lineStart(first)
                                        : section.end;
+            pages += int(section.pages.size());
             sections.push_back(std::exchange(section, {}));
             if (last)
                 return sections;
@@ -350,7 +386,7 @@ private:
     }
 
     const convert::Options& options_;
-    const picture::PageLimits limits_{options_.pageHeight, false};
+    const picture::PageLimits limits_{options_.pageHeight, false, options_.maxBytes};
     TMemo memo_;
     QSet<QString> written_;
     Saver saver_; // last: its save under way ends before the rest goes

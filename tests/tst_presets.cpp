@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <jpeglib.h>
 
 using namespace testing;
 
@@ -108,6 +109,32 @@ QString linesOnceEach(const QList<QImage>& pages, const QImage& whole, int pitch
     }
     return y == lines ? QString()
                       : QStringLiteral("the pages show %1 of %2 rows").arg(y).arg(lines);
+}
+
+// The quality libjpeg's tables were scaled to, or 0.
+int jpegQuality(const QString& path) {
+    const QByteArray jpeg = readFile(path);
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    jpeg_error_mgr err{};
+    in.err = jpeg_std_error(&err);
+    out.err = &err;
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size());
+    jpeg_read_header(&in, TRUE);
+    jpeg_create_compress(&out);
+    out.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&out);
+    int found = 0;
+    for (int quality = 1; quality <= 100 && !found; ++quality) {
+        jpeg_set_quality(&out, quality, TRUE);
+        if (std::memcmp(in.quant_tbl_ptrs[0]->quantval, out.quant_tbl_ptrs[0]->quantval,
+                        sizeof(UINT16) * DCTSIZE2) == 0)
+            found = quality;
+    }
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    return found;
 }
 
 } // namespace
@@ -239,6 +266,77 @@ private slots:
             QVERIFY2(!shown.isNull(), qPrintable(number));
             QVERIFY2(shown == inkFrom(QImage(file("number.png")), 0), qPrintable(number));
         }
+    }
+    // Each file within --max-bytes: a JPEG at a lower quality first, then pages of fewer lines;
+    // a PNG in pages of fewer lines. Every line is still shown once.
+    void maxBytes_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("part"); // of the size at the quality asked, in one picture
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("JPEG at a lower quality") << "jpg" << 0.85 << false;
+        QTest::newRow("JPEG of fewer lines") << "jpg" << 0.3 << true;
+        QTest::newRow("PNG of fewer lines") << "png" << 0.4 << true;
+    }
+
+    void maxBytes() {
+        QFETCH(QString, format);
+        QFETCH(double, part);
+        QFETCH(bool, cut);
+        writeText("post.txt", longPost(60));
+        const QStringList args{"--no-footer", "--scale", "2", "--format",
+                               format == QLatin1String("png") ? "png" : "jpeg"};
+        QCOMPARE(convert(args + QStringList{"-o", "whole." + format, "post.txt"}).exitCode, 0);
+        const qint64 limit = qint64(QFileInfo(file("whole." + format)).size() * part);
+        QVERIFY(QDir(work_).mkdir("pages"));
+        const Result r = convert(
+            args + QStringList{"--max-bytes", QString::number(limit), "-d", "pages", "post.txt"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+
+        const QList<QImage> pages = pagesIn("pages", "post", format);
+        QCOMPARE(pages.size() > 1, cut);
+        for (qsizetype i = 1; i <= pages.size(); ++i) {
+            const QString name = file(QStringLiteral("pages/post-%1.%2").arg(i).arg(format));
+            QVERIFY2(QFileInfo(name).size() <= limit, qPrintable(name));
+            if (format == QLatin1String("jpg")) {
+                QVERIFY(jpegIsWhole(name));
+                const int quality = jpegQuality(name);
+                QVERIFY2(quality >= picture::LowestQuality && quality <= 75, qPrintable(name));
+                if (!cut)
+                    QVERIFY(quality < 75);
+            }
+        }
+        const int foot = 2 * picture::ExtraHeight;
+        const int pitch = pitchAt(2);
+        if (format == QLatin1String("png")) {
+            const QString lines = linesOnceEach(pages, QImage(file("whole.png")), pitch, foot);
+            QVERIFY2(lines.isEmpty(), qPrintable(lines));
+        } else {
+            // A JPEG's rows are not the raster's: its pages hold as many lines as the picture.
+            const int overlap = (pages[0].height() - foot) % pitch;
+            int rows = 0;
+            for (const QImage& page : pages) {
+                QCOMPARE((page.height() - foot) % pitch, overlap);
+                rows += page.height() - foot - overlap;
+            }
+            QCOMPARE(rows, decodeJpeg(file("whole.jpg")).height() - foot);
+        }
+    }
+
+    // A line that does not fit even alone on a page fails its text: nothing is written, an old
+    // page is left as it was.
+    void lineTooLarge() {
+        writeText("post.txt", longPost(20));
+        QFile old(file("post-1.jpg"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an old picture");
+        old.close();
+        const Result r = convert({"--max-bytes", "1000", "post.txt"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QByteArray("post.txt: Line 1 alone on a page takes more than 1000 "
+                                   "bytes.\n"));
+        QCOMPARE(filesIn(work_), QStringList({"post-1.jpg", "post.txt"}));
+        QCOMPARE(readFile(file("post-1.jpg")), QByteArray("an old picture"));
     }
 };
 

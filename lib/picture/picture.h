@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <climits>
 #include <vector>
 
 class TMemo;
@@ -46,25 +47,41 @@ QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encodi
 QString pageNumber(int page, int pages);
 
 // How pages are made: each at most height device rows, band included; with exact, every page
-// that tall.
+// that tall. With maxBytes, no page's file is larger: a JPEG is made at a lower quality, a step
+// at a time down to LowestQuality (or the quality asked, when lower), and a page that still does
+// not fit holds fewer lines.
 struct PageLimits {
     int height = 0;
     bool exact = false;
+    qint64 maxBytes = 0; // 0: any size
 };
+constexpr int LowestQuality = 50;
+constexpr int QualityStep = 5;
 
-// A page as it is stored: its lines, its rows with the band, the number in its band, its stream.
+// A page as it is stored: its lines, its rows with the band, the number in its band, the JPEG
+// quality it was made at, and its stream.
 struct MadePage {
     Page page;
     int height = 0;
     QString number;
+    int quality = 0;
     QByteArray stream;
 };
 
-// The page that starts at line first, as the limits cut it, with number in its band.
+// The page's lines and rows alone, as the height cuts the lines from first on; no stream.
+MadePage cutPage(const MemoSnapshot& snapshot, int first, const PageLimits& limits);
+// The page that starts at line first, as the limits cut it, with number in its band, and no
+// line from end on. Throws when line first alone is too tall for a page, or too large for
+// maxBytes.
 MadePage makePage(const MemoSnapshot& snapshot, int first, const PageLimits& limits,
-                  const Encoding& encoding, const QString& number);
-// The page's stream made again with number in its band.
-void renumber(const MemoSnapshot& snapshot, MadePage& made, const Encoding& encoding,
-              const QString& number);
+                  const Encoding& encoding, const QString& number, int end = INT_MAX);
+// The page's stream made again with number in its band, at the quality it was made at or, when
+// its file then passes maxBytes, lower; false, and no stream, when even the lowest is too large.
+bool renumber(const MemoSnapshot& snapshot, MadePage& made, const PageLimits& limits,
+              const Encoding& encoding, const QString& number);
+// Every page of the snapshot made within the limits, numbered 1/N to N/N when numbered and there
+// are more than one. Each stream is held: a failure comes before any page is given.
+std::vector<MadePage> makePages(const MemoSnapshot& snapshot, const PageLimits& limits,
+                                const Encoding& encoding, bool numbered);
 
 } // namespace picture
