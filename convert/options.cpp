@@ -29,6 +29,16 @@ int pixels(const QCommandLineParser& parser, const QCommandLineOption& option, i
     return n;
 }
 
+qint64 bytes(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    const QString value = parser.value(option);
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok || n < 1)
+        throw UsageFailure{QStringLiteral("--%1: '%2' is not a number of bytes (1 or more)")
+                               .arg(option.names().constLast(), value)};
+    return n;
+}
+
 QColor colour(const QCommandLineParser& parser, const QCommandLineOption& option) {
     const QString value = parser.value(option);
     if (!QColor::isValidColorName(value))
@@ -88,6 +98,14 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
         QStringLiteral("Cut the text into pages of whole lines, each at most PIXELS high with "
                        "its blank band: FILE-1.jpg, FILE-2.jpg, ..."),
         QStringLiteral("PIXELS"));
+    const QCommandLineOption noNumbersOption(
+        QStringLiteral("no-page-numbers"),
+        QStringLiteral("Leave out the page numbers (\"2/5\") drawn in the band of each page."));
+    const QCommandLineOption maxBytesOption(
+        QStringLiteral("max-bytes"),
+        QStringLiteral("Keep each page's file within BYTES: a JPEG at a lower quality, down to 50, "
+                       "then pages of fewer lines. Makes pages."),
+        QStringLiteral("BYTES"));
     const QCommandLineOption scaleOption(
         QStringLiteral("scale"),
         QStringLiteral("Device pixels to a pixel, 1 to 4 (default 1): the window's picture on a "
@@ -104,7 +122,8 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                                          QStringLiteral("Show no progress line."));
     parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
                        italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, scaleOption, formatOption, qualityOption, quietOption});
+                       pageOption, noNumbersOption, maxBytesOption, scaleOption, formatOption,
+                       qualityOption, quietOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -154,9 +173,19 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                 throw UsageFailure{QStringLiteral("--scale: '%1' is not a ratio from 1 to 4")
                                        .arg(parser.value(scaleOption))};
         }
+        // The first of these that is given makes pages, and is named where pages cannot go.
+        QString pagesBy;
+        for (const QCommandLineOption* option : {&pageOption, &maxBytesOption})
+            if (pagesBy.isEmpty() && parser.isSet(*option))
+                pagesBy = QStringLiteral("--") + option->names().constLast();
+        if (parser.isSet(maxBytesOption))
+            options.maxBytes = bytes(parser, maxBytesOption);
         if (parser.isSet(pageOption))
             options.pageHeight =
                 pixels(parser, pageOption, qRound(picture::ExtraHeight * options.scale) + 1);
+        else if (!pagesBy.isEmpty())
+            options.pageHeight = JpegWriter::MaxDimension;
+        options.pageNumbers = !parser.isSet(noNumbersOption);
         const QString format = parser.value(formatOption);
         if (parser.isSet(formatOption) && format != QLatin1String("jpeg") &&
             format != QLatin1String("png"))
@@ -187,12 +216,12 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
         if (parser.isSet(outputOption) && options.output.isEmpty())
             throw UsageFailure{QStringLiteral("--output: an empty name")};
         if (options.pageHeight && options.output == QLatin1String("-"))
-            throw UsageFailure{QStringLiteral("--page-height writes files, not standard output")};
+            throw UsageFailure{QStringLiteral("%1 writes files, not standard output").arg(pagesBy)};
         const bool toStandardOutput =
             options.output == QLatin1String("-") ||
             (options.output.isEmpty() && options.inputs.contains(QLatin1String("-")));
         if (toStandardOutput && options.pageHeight)
-            throw UsageFailure{QStringLiteral("--page-height writes files: give --output")};
+            throw UsageFailure{QStringLiteral("%1 writes files: give --output").arg(pagesBy)};
         if (toStandardOutput && standardOutputIsTerminal)
             throw UsageFailure{
                 QStringLiteral("will not write a picture to a terminal: give --output")};

@@ -24,9 +24,11 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <cstdio>
+#include <climits>
 #include <future>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -204,13 +206,26 @@ public:
             return;
         }
         const MemoSnapshot snapshot(memo_);
+        if (limits_.maxBytes) {
+            // Every page is made before any is saved: one that cannot fit fails the text whole.
+            std::vector<picture::MadePage> pages =
+                picture::makePages(snapshot, limits_, options_.stored, options_.pageNumbers);
+            for (size_t i = 0; i < pages.size(); ++i)
+                claim(input, pageOf(picture, int(i) + 1));
+            for (size_t i = 0; i < pages.size(); ++i)
+                savePage(pageOf(picture, int(i) + 1), std::exchange(pages[i].stream, {}));
+            return;
+        }
         const std::vector<picture::Page> pages =
             picture::cutIntoPages(snapshot, options_.pageHeight);
-        for (size_t i = 0; i < pages.size(); ++i)
-            claim(input, pageOf(picture, int(i) + 1));
-        for (size_t i = 0; i < pages.size(); ++i)
-            savePage(pageOf(picture, int(i) + 1),
-                     picture::compress(snapshot, pages[i], options_.stored));
+        const int total = int(pages.size());
+        for (int i = 1; i <= total; ++i)
+            claim(input, pageOf(picture, i));
+        for (int i = 1; i <= total; ++i)
+            savePage(pageOf(picture, i),
+                     picture::makePage(snapshot, pages[size_t(i - 1)].firstLine, limits_,
+                                       options_.stored, number(i, total))
+                         .stream);
     }
 
     // Saves that failed since the last call, the one under way waited for when asked.
@@ -249,40 +264,104 @@ private:
     // A book is laid out a section of paragraphs at a time, so that only one section's lines are
     // held. The lines of a section's last page go on with the next section: pages start at a
     // line and lines lay out the same from any line's start, so the pages are the whole text's.
+    // Where each section starts and ends, and its pages' lines, are found first: a page's number
+    // needs how many there are, and with --max-bytes each page is made to fit then, so that a
+    // line too large fails the text before anything is saved. Then each section is laid out
+    // again and its pages made with their numbers, at the quality found for them or lower.
     void writeInSections(const QString& input, const QString& picture, const QString& text) {
-        QStringView rest(text);
-        QString section;
+        std::vector<Section> sections = sectionsOf(text);
+        int total = 0;
+        for (const Section& section : sections)
+            total += int(section.pages.size());
         int page = 0;
-        for (;;) {
-            qsizetype cut = rest.size();
-            if (cut > SectionLength) {
-                const qsizetype lineBreak = rest.indexOf(QLatin1Char('\n'), SectionLength);
-                if (lineBreak >= 0)
-                    cut = lineBreak + 1;
-            }
-            const bool last = cut == rest.size();
-            section += rest.left(cut);
-            rest = rest.mid(cut);
-            prerender::prepare(memo_.document()->defaultFont(), section);
-            memo_.SetText(section);
-            if (last && options_.footer)
-                conversion::appendFooter(memo_);
+        for (Section& section : sections) {
+            layOut(text, section);
             const MemoSnapshot snapshot(memo_);
-            const std::vector<picture::Page> pages =
-                picture::cutIntoPages(snapshot, options_.pageHeight);
-            const size_t done = last ? pages.size() : pages.size() - 1;
-            for (size_t i = 0; i < done; ++i) {
+            for (picture::MadePage& made : section.pages) {
                 const QString name = pageOf(picture, ++page);
                 claim(input, name);
-                savePage(name, picture::compress(snapshot, pages[i], options_.stored));
+                // A page that fitted with a shorter number may pass the limit with its own: it
+                // is made at a lower quality, and past the lowest the text fails here.
+                if (!picture::renumber(snapshot, made, limits_, options_.stored,
+                                       number(page, total)))
+                    throw Exception(QStringLiteral("Page %1 with its number takes more than %2 "
+                                                   "bytes")
+                                        .arg(page)
+                                        .arg(limits_.maxBytes));
+                savePage(name, std::exchange(made.stream, {}));
             }
-            if (last)
-                return;
-            const picture::Page& open = pages.back();
-            section = open.firstLine < open.endLine
-                          ? section.mid(snapshot.lineStart(open.firstLine))
-                          : QString();
         }
+    }
+
+    // Part of a book: characters start .. end - 1 of its text, and each page whose first line it
+    // holds but the one going on with the next section: its lines, and the quality it fitted at.
+    struct Section {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool last = false;
+        std::vector<picture::MadePage> pages;
+    };
+
+    std::vector<Section> sectionsOf(const QString& text) {
+        std::vector<Section> sections;
+        Section section;
+        int pages = 0;   // in the sections before
+        int shorter = 0; // lines of the last page cut shorter to fit
+        for (qsizetype from = 0;;) { // where the section's text after the open page starts
+            section.end = text.size();
+            if (section.end - from > SectionLength) {
+                const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), from + SectionLength);
+                if (lineBreak >= 0)
+                    section.end = lineBreak + 1;
+            }
+            section.last = section.end == text.size();
+            layOut(text, section);
+            const MemoSnapshot snapshot(memo_);
+            const int count = snapshot.lineCount();
+            int first = 0;
+            do {
+                picture::MadePage made = picture::cutPage(snapshot, first, limits_);
+                if (!section.last && made.page.endLine == count)
+                    break; // the open page
+                if (limits_.maxBytes) {
+                    const int page = pages + int(section.pages.size()) + 1;
+                    // After a page cut shorter to fit, the next is tried at twice its lines at
+                    // most, not at a whole page's worth that would only be cut down again.
+                    const int end = shorter ? first + 2 * shorter : INT_MAX;
+                    const int cut = qMin(end, made.page.endLine);
+                    made = picture::makePage(snapshot, first, limits_, options_.stored,
+                                             number(page, page), end);
+                    if (made.page.endLine < cut)
+                        shorter = made.page.endLine - first;
+                    made.stream.clear();
+                }
+                first = made.page.endLine;
+                section.pages.push_back(std::move(made));
+            } while (first < count);
+            const bool last = section.last;
+            const qsizetype next = first < snapshot.lineCount()
+                                       ? section.start + snapshot.lineStart(first)
+                                       : section.end;
+            pages += int(section.pages.size());
+            sections.push_back(std::exchange(section, {}));
+            if (last)
+                return sections;
+            section.start = next;
+            from = sections.back().end;
+        }
+    }
+
+    void layOut(const QString& text, const Section& section) {
+        const QString part = text.mid(section.start, section.end - section.start);
+        prerender::prepare(memo_.document()->defaultFont(), part);
+        memo_.SetText(part);
+        if (section.last && options_.footer)
+            conversion::appendFooter(memo_);
+    }
+
+    // "2/5" for page 2 of 5, unless the text is one page or numbers are left out.
+    QString number(int page, int total) const {
+        return options_.pageNumbers && total > 1 ? picture::pageNumber(page, total) : QString();
     }
 
     // Pages, each as tall as a picture may be, are saved one after another, not while the next
@@ -307,6 +386,7 @@ private:
     }
 
     const convert::Options& options_;
+    const picture::PageLimits limits_{options_.pageHeight, false, options_.maxBytes};
     TMemo memo_;
     QSet<QString> written_;
     Saver saver_; // last: its save under way ends before the rest goes

@@ -579,7 +579,7 @@ private slots:
             const QImage image = decodeJpeg(file(name));
             QVERIFY(image.height() <= PageHeight);
             const int band = image.height() - picture::ExtraHeight;
-            QVERIFY(!hasInk(image, band, image.height()));
+            QVERIFY(hasInk(image, band, image.height())); // its number
             const int shown = inkBands(image, band);
             QVERIFY(hasInk(image, 0, 4)); // starts with a line, not a remnant
             if (!pitch)

@@ -26,10 +26,17 @@ private slots:
         QTest::newRow("defaults: standard input to output")
             << QStringList() << false << int(Command::Convert)
             << QStringList{"inputs=-", QStringLiteral("width=%1").arg(width), "scale=1",
-                           "page=0", "png=0", "quality=75", "footer=1"};
+                           "page=0", "bytes=0", "png=0", "quality=75", "footer=1",
+                           "numbers=1"};
         QTest::newRow("pages at ratio 2, two files")
             << QStringList{"--scale", "2", "--page-height", "2000", "a.txt", "b.txt"} << true
             << int(Command::Convert) << QStringList{"inputs=a.txt,b.txt", "scale=2", "page=2000"};
+        QTest::newRow("pages without numbers")
+            << QStringList{"--page-height", "2000", "--no-page-numbers", "a.txt"} << false
+            << int(Command::Convert) << QStringList{"page=2000", "numbers=0"};
+        QTest::newRow("a size limit makes pages")
+            << QStringList{"--max-bytes", "20000", "a.txt"} << false << int(Command::Convert)
+            << QStringList{"page=65500", "bytes=20000", "quality=75"};
         QTest::newRow("PNG named by its output")
             << QStringList{"-o", "x.PNG", "a.txt"} << false << int(Command::Convert)
             << QStringList{"png=1", "output=x.PNG"};
@@ -56,6 +63,12 @@ private slots:
                 "--output and --output-dir exclude each other");
         refused("pages to standard output", {"-o", "-", "--page-height", "500", "a"},
                 "--page-height writes files, not standard output");
+        refused("no bytes", {"--max-bytes", "0", "a"},
+                "--max-bytes: '0' is not a number of bytes (1 or more)");
+        refused("bytes with a unit", {"--max-bytes", "5MB", "a"},
+                "--max-bytes: '5MB' is not a number of bytes (1 or more)");
+        refused("size limit to standard output", {"--max-bytes", "20000"},
+                "--max-bytes writes files: give --output");
         refused("picture to a terminal", {}, "will not write a picture to a terminal: give --output",
                 true);
         refused("unknown encoding", {"--encoding", "NOPE-1", "a"},
@@ -87,9 +100,11 @@ private slots:
             QStringLiteral("width=%1").arg(o.width),
             QStringLiteral("scale=%1").arg(o.scale),
             QStringLiteral("page=%1").arg(o.pageHeight),
+            QStringLiteral("bytes=%1").arg(o.maxBytes),
             QStringLiteral("png=%1").arg(o.stored.png),
             QStringLiteral("quality=%1").arg(o.stored.quality),
             QStringLiteral("footer=%1").arg(o.footer),
+            QStringLiteral("numbers=%1").arg(o.pageNumbers),
             "dir=" + o.outputDir,
             "output=" + o.output,
         };

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <climits>
 #include <vector>
 
 class TMemo;
@@ -37,7 +38,53 @@ struct Page {
 // whole lines as fit; every line is on exactly one page. A text without lines is one page of
 // the band alone. Throws when a line alone is too tall for a page.
 std::vector<Page> cutIntoPages(const MemoSnapshot& snapshot, int pageHeight);
-// The page's stream; the same failures as compress.
-QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding = {});
+// The end of the page that starts at line first, cut as cutIntoPages cuts it.
+int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight);
+// The page's stream, height device rows tall with its band (0: as tall as its lines and the
+// band; taller: the background below its last line), with number drawn in its band (none when
+// empty); the same failures as compress.
+QByteArray compress(const MemoSnapshot& snapshot, const Page& page, const Encoding& encoding = {},
+                    int height = 0, const QString& number = {});
+
+// "2/5" for page 2 of 5.
+QString pageNumber(int page, int pages);
+
+// How pages are made: each at most height device rows, band included; with exact, every page
+// that tall. With maxBytes, no page's file is larger: a JPEG is made at a lower quality, a step
+// at a time down to LowestQuality (or the quality asked, when lower), and a page that still does
+// not fit holds fewer lines.
+struct PageLimits {
+    int height = 0;
+    bool exact = false;
+    qint64 maxBytes = 0; // 0: any size
+};
+constexpr int LowestQuality = 50;
+constexpr int QualityStep = 5;
+
+// A page as it is stored: its lines, its rows with the band, the number in its band, the JPEG
+// quality it was made at, and its stream.
+struct MadePage {
+    Page page;
+    int height = 0;
+    QString number;
+    int quality = 0;
+    QByteArray stream;
+};
+
+// The page's lines and rows alone, as the height cuts the lines from first on; no stream.
+MadePage cutPage(const MemoSnapshot& snapshot, int first, const PageLimits& limits);
+// The page that starts at line first, as the limits cut it, with number in its band, and no
+// line from end on. Throws when line first alone is too tall for a page, or too large for
+// maxBytes.
+MadePage makePage(const MemoSnapshot& snapshot, int first, const PageLimits& limits,
+                  const Encoding& encoding, const QString& number, int end = INT_MAX);
+// The page's stream made again with number in its band, at the quality it was made at or, when
+// its file then passes maxBytes, lower; false, and no stream, when even the lowest is too large.
+bool renumber(const MemoSnapshot& snapshot, MadePage& made, const PageLimits& limits,
+              const Encoding& encoding, const QString& number);
+// Every page of the snapshot made within the limits, numbered 1/N to N/N when numbered and there
+// are more than one. Each stream is held: a failure comes before any page is given.
+std::vector<MadePage> makePages(const MemoSnapshot& snapshot, const PageLimits& limits,
+                                const Encoding& encoding, bool numbered);
 
 } // namespace picture

@@ -170,8 +170,8 @@ void TMemo::changeEvent(QEvent* event) {
 }
 
 MemoSnapshot::MemoSnapshot(TMemo& memo)
-    : background_(memo.Color()), text_(memo.FontColor()), width_(memo.ClientWidth()),
-      scale_(memo.Ratio()) {
+    : background_(memo.Color()), text_(memo.FontColor()), font_(memo.document()->defaultFont()),
+      width_(memo.ClientWidth()), scale_(memo.Ratio()) {
     QTextDocument* doc = memo.document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
@@ -206,7 +206,7 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
             const QTextLine line = lines->lineAt(i);
             ownHeight += line.height();
             lines_.push_back({top + line.y(), top + line.y() + line.height(),
-                              block.position() + line.textStart()});
+                              block.position() + line.textStart(), int(spans_.size()), i});
         }
         if (ownHeight >= qreal(1 << 25))
             height = ownHeight;
@@ -239,19 +239,16 @@ int MemoSnapshot::lineBottom(int i) const {
 }
 
 void MemoSnapshot::paint(QImage& band, int y0) const {
-    draw(band, y0, nullptr);
+    draw(band, y0, 0, lineCount(), false);
 }
 
 void MemoSnapshot::paintLines(QImage& band, int y0, int first, int end) const {
-    QRect rows; // empty: no line at all
-    if (first < end)
-        rows = QRect(0, lineTop(first) - y0, band.width(), lineBottom(end - 1) - lineTop(first));
-    draw(band, y0, &rows);
+    draw(band, y0, first, end, true);
 }
 
-void MemoSnapshot::draw(QImage& band, int y0, const QRect* clip) const {
+void MemoSnapshot::draw(QImage& band, int y0, int first, int end, bool alone) const {
     band.fill(background_);
-    if (clip && clip->isEmpty())
+    if (first >= end)
         return;
     // The picture's new glyphs rendered at their places first, each from its one hinted outline.
     if (!prerendered_ && scale_ == 1) {
@@ -264,15 +261,36 @@ void MemoSnapshot::draw(QImage& band, int y0, const QRect* clip) const {
     }
     QPainter painter(&band);
     painter.setPen(text_);
-    if (clip)
-        painter.setClipRect(*clip);
+    if (alone)
+        painter.setClipRect(
+            QRect(0, lineTop(first) - y0, band.width(), lineBottom(end - 1) - lineTop(first)));
     // Drawn in pixels onto device pixels, as the text area draws itself on its screen.
     painter.scale(scale_, scale_);
     const qreal bandTop = y0 / scale_;
     const qreal bandBottom = (y0 + band.height()) / scale_;
-    auto it = std::lower_bound(spans_.begin(), spans_.end(), bandTop,
+    const Line& firstLine = lines_[size_t(first)];
+    const Line& lastLine = lines_[size_t(end - 1)];
+    auto it = std::lower_bound(spans_.begin() + firstLine.span, spans_.begin() + lastLine.span + 1,
+                               bandTop,
                                [](const Span& s, qreal y) { return s.top + s.height <= y; });
     const QRectF shown(0, 0, band.width() / scale_, bandBottom - bandTop);
-    for (; it != spans_.end() && it->top < bandBottom; ++it)
-        it->block.layout()->draw(&painter, QPointF(0, it->top - bandTop), {}, shown);
+    for (; it != spans_.begin() + lastLine.span + 1 && it->top < bandBottom; ++it) {
+        const QTextLayout* layout = it->block.layout();
+        const QPointF at(0, it->top - bandTop);
+        const int span = int(it - spans_.begin());
+        const int from = span == firstLine.span ? firstLine.index : 0;
+        const int to = span == lastLine.span ? lastLine.index : layout->lineCount() - 1;
+        if (from == 0 && to == layout->lineCount() - 1) {
+            layout->draw(&painter, at, {}, shown);
+            continue;
+        }
+        // A block shared with the lines beside: its own lines one by one, as its layout draws
+        // each (a line is placed from the layout's position).
+        for (int i = from; i <= to; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qreal y = at.y() + layout->position().y() + line.y();
+            if (y < shown.bottom() && y + line.height() > shown.top())
+                line.draw(&painter, at + layout->position());
+        }
+    }
 }

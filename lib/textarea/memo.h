@@ -84,10 +84,14 @@ public:
     int lineBottom(int i) const;
     // Where line i starts in the text, paragraph breaks counted as one character.
     int lineStart(int i) const { return lines_[size_t(i)].start; }
+    // The text area's font and text colour, for what is drawn beside its lines.
+    const QFont& font() const { return font_; }
+    const QColor& textColor() const { return text_; }
     // Fills band with rows y0 .. y0 + band.height() - 1 of the picture; rows past the lines
     // show the text area's background.
     void paint(QImage& band, int y0) const;
-    // The same with only lines first .. end - 1 drawn, where the whole picture has them.
+    // The same with only lines first .. end - 1 drawn, where the whole picture has them: nothing
+    // of the lines before and after, whose glyphs may reach into their rows.
     void paintLines(QImage& band, int y0, int first, int end) const;
 
 private:
@@ -95,8 +99,10 @@ private:
         qreal top;
         qreal bottom;
         int start;
+        int span;  // of its block in spans_
+        int index; // in its block's layout
     };
-    void draw(QImage& band, int y0, const QRect* clip) const;
+    void draw(QImage& band, int y0, int first, int end, bool alone) const;
 
     struct Span {
         QTextBlock block;
@@ -107,6 +113,7 @@ private:
     std::vector<Line> lines_;
     QColor background_;
     QColor text_;
+    QFont font_;
     int width_ = 0;
     qreal linesHeight_ = 0;
     qreal scale_ = 1;
