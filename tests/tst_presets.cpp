@@ -82,10 +82,9 @@ bool sameRows(const QImage& a, int from, int to, const QImage& b, int at) {
     return true;
 }
 
-// Empty when the pages show the whole picture's lines, each once and in order. A page starts
-// with the line after the last one on the page before, whole lines of pitch rows, and has no ink
-// but theirs above its band of foot rows. A line's glyphs may reach a little above its first row
-// (a Chinese face is taller than the text's own), so a page's lines may start a few rows down.
+// Empty when the pages show the whole picture's lines, each once and in order: each page's
+// lines are the whole's rows from where the page before ended, whole lines of pitch rows, with
+// no ink below them before its band of foot rows.
 QString linesOnceEach(const QList<QImage>& pages, const QImage& whole, int pitch, int foot) {
     const int lines = whole.height() - foot;
     int y = 0;
@@ -94,14 +93,11 @@ QString linesOnceEach(const QList<QImage>& pages, const QImage& whole, int pitch
         const int room = page.height() - foot;
         if (page.width() != whole.width() || page.format() != whole.format())
             return QStringLiteral("page %1 is not as wide as the picture").arg(i + 1);
-        int top = 0;
-        while (top < pitch && !sameRows(page, top, top + pitch, whole, y))
-            ++top;
         int shown = 0;
-        while (top + shown + pitch <= room && y + shown < lines &&
-               sameRows(page, top + shown, top + shown + pitch, whole, y + shown))
+        while (shown + pitch <= room && y + shown < lines &&
+               sameRows(page, shown, shown + pitch, whole, y + shown))
             shown += pitch;
-        if (!shown || hasInk(page, 0, top) || hasInk(page, top + shown, room))
+        if (!shown || hasInk(page, shown, room))
             return QStringLiteral("page %1 does not show whole lines from row %2")
                 .arg(i + 1)
                 .arg(y);
@@ -195,9 +191,9 @@ private slots:
         QVERIFY(QDir().mkpath(work_));
     }
 
-    // Each page shows its own lines, the picture's, and nothing of the lines beside; each page of
-    // more than one shows "2/5" in its band, as a line of text would show it; without numbers the
-    // band is blank and the rest of the page the same.
+    // Each page shows its own lines, the picture's rows, and nothing of the lines beside: one
+    // page is the picture. Each page of more than one shows "2/5" in its band, as a line of text
+    // would show it; without numbers the band is blank and the rest of the page the same.
     void pageNumbers_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<qreal>("scale");
@@ -244,6 +240,8 @@ private slots:
             const QString lines =
                 linesOnceEach(plain, QImage(file("whole.png")), pitchAt(scale), foot);
             QVERIFY2(lines.isEmpty(), qPrintable(lines));
+            if (!numbered) // one page is the picture
+                QVERIFY(readFile(file("plain/post-1.png")) == readFile(file("whole.png")));
         }
         for (int i = 0; i < total; ++i) {
             const QImage& page = pages[i];
@@ -312,12 +310,10 @@ private slots:
             const QString lines = linesOnceEach(pages, QImage(file("whole.png")), pitch, foot);
             QVERIFY2(lines.isEmpty(), qPrintable(lines));
         } else {
-            // A JPEG's rows are not the raster's: its pages hold as many lines as the picture.
-            const int overlap = (pages[0].height() - foot) % pitch;
-            int rows = 0;
+            int rows = 0; // a JPEG's rows are not the raster's: its pages' heights add up
             for (const QImage& page : pages) {
-                QCOMPARE((page.height() - foot) % pitch, overlap);
-                rows += page.height() - foot - overlap;
+                QCOMPARE((page.height() - foot) % pitch, 0);
+                rows += page.height() - foot;
             }
             QCOMPARE(rows, decodeJpeg(file("whole.jpg")).height() - foot);
         }
