@@ -324,7 +324,12 @@ private:
                 picture::MadePage made = picture::cutPage(snapshot, first, limits_);
                 if (!section.last && made.page.endLine == count)
                     break; // the open page
-                if (limits_.maxBytes) {
+                // A JPEG page that three bands of it show far under the limit is not made whole
+                // here, only when it is saved (at a lower quality, should it pass the limit).
+                if (limits_.maxBytes &&
+                    (options_.stored.png || shorter ||
+                     picture::expectedSize(snapshot, made, options_.stored) >
+                         limits_.maxBytes / 4)) {
                     const int page = pages + int(section.pages.size()) + 1;
                     // After a page cut shorter to fit, the next is tried at twice its lines at
                     // most, not at a whole page's worth that would only be cut down again.
