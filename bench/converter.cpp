@@ -146,10 +146,11 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
     measureProse("even", workloads::evenProse(100000, 7000, 7));
     // The first prose at --scale 2, as for phones, where the converter has it: cjpeg on its
     // picture decoded, a raster of the same size.
-    QProcess help;
-    help.start(convert, {QStringLiteral("--help")});
-    help.waitForFinished();
-    if (help.readAllStandardOutput().contains("--scale")) {
+    QProcess helpProcess;
+    helpProcess.start(convert, {QStringLiteral("--help")});
+    helpProcess.waitForFinished();
+    const QByteArray help = helpProcess.readAllStandardOutput();
+    if (help.contains("--scale")) {
         ProseRun run = c.prose.front();
         run.name = QStringLiteral("prose-scale-2");
         run.decoded = true;
@@ -162,6 +163,44 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
         QImageReader::setAllocationLimit(0);
         againstCjpeg(run, QImageReader(picture).read(), picture);
         QImageReader::setAllocationLimit(limit);
+    }
+    // The first prose in Mastodon's pages, where the converter has --for: against the same
+    // pages cut by height at the same scale (what the platform adds is keeping each file within
+    // its size), and cjpeg on each page decoded.
+    if (help.contains("--for")) {
+        PlatformRun run;
+        run.name = QStringLiteral("mastodon");
+        const QString pages = folder + QStringLiteral("/%1").arg(run.name);
+        const QString byHeight = folder + QStringLiteral("/%1-by-height").arg(run.name);
+        QDir().mkpath(pages);
+        QDir().mkpath(byHeight);
+        run.whole = timeProcess({convert, QStringLiteral("-q"), QStringLiteral("--for"), run.name,
+                                 QStringLiteral("-d"), pages, text});
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(0);
+        for (int i = 1;; ++i) {
+            const QString page = pages + QStringLiteral("/prose-%1.jpg").arg(i);
+            if (!QFileInfo::exists(page))
+                break;
+            const QImage raster = QImageReader(page).read();
+            if (i == 1)
+                run.page = raster.size();
+            const QString ppm = pages + QStringLiteral("/page-%1.ppm").arg(i);
+            raster.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
+            const Timed cjpeg = timeProcess({QStringLiteral("cjpeg"), QStringLiteral("-quality"),
+                                             QStringLiteral("75"), QStringLiteral("-baseline"),
+                                             QStringLiteral("-dct"), QStringLiteral("float"), ppm});
+            run.cjpeg += cjpeg.wall.median();
+            run.cjpegCpu += cjpeg.cpu.median();
+            run.pages = i;
+        }
+        QImageReader::setAllocationLimit(limit);
+        // The first page's height cuts the same pages: each as many whole lines as fit.
+        run.byHeight =
+            timeProcess({convert, QStringLiteral("-q"), QStringLiteral("--scale"),
+                         QStringLiteral("2"), QStringLiteral("--page-height"),
+                         QString::number(run.page.height()), QStringLiteral("-d"), byHeight, text});
+        c.platforms.push_back(run);
     }
     const QSize raster = c.prose.front().raster;
 
@@ -219,6 +258,17 @@ void printConverter(QTextStream& out, const Converter& c) {
             << ": ratio " << format(run.whole.wall.median() / run.cjpeg.wall.median(), 2)
             << ", CPU " << format(run.whole.cpu.median() / run.cjpeg.cpu.median(), 2) << " (target "
             << format(run.target, 1) << ")\n";
+    for (const PlatformRun& run : c.platforms)
+        out << "C1 zorna-convert --for " << run.name << ", the first prose: " << run.pages
+            << " pages, the first " << run.page.width() << " x " << run.page.height()
+            << ", whole process: " << format(run.whole.wall) << " ms, CPU " << format(run.whole.cpu)
+            << " ms; the same pages with --scale 2 --page-height " << run.page.height() << " "
+            << format(run.byHeight.wall) << " ms, CPU " << format(run.byHeight.cpu) << " ms: ratio "
+            << format(run.whole.wall.median() / run.byHeight.wall.median(), 2) << " (target "
+            << format(run.target, 1) << "); cjpeg on each page decoded " << format(run.cjpeg)
+            << " ms in all, CPU " << format(run.cjpegCpu) << " ms: ratio "
+            << format(run.whole.wall.median() / run.cjpeg, 2) << ", CPU "
+            << format(run.whole.cpu.median() / run.cjpegCpu, 2) << "\n";
     if (!c.hasPango)
         out << "   pango-view: not installed\n";
     else

@@ -100,9 +100,20 @@ struct ProseRun {
     bool decoded = false; // cjpeg on the converter's picture decoded, not on its raster
     double target = 3.0;  // the ratio aimed at
 };
+// C1 for a platform: the first prose in its pages, against the same pages made with
+// --page-height at the same scale, and against cjpeg on each page decoded (medians added up).
+struct PlatformRun {
+    QString name;
+    int pages = 0;
+    QSize page; // the first
+    Timed whole, byHeight;
+    double cjpeg = 0, cjpegCpu = 0;
+    double target = 1.3; // against the same pages by height
+};
 struct Converter {
     // C1: prose and prose of more distinct characters; pango-view on the first.
     std::vector<ProseRun> prose;
+    std::vector<PlatformRun> platforms;
     bool hasPango = false;
     Timed pango;
     qint64 pngBytes = 0;

@@ -1,5 +1,6 @@
 #include "convert/options.h"
 
+#include "convert/platforms.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/text/codepage.h"
 #include "lib/fonts/fonts.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRegularExpression>
 
 namespace convert {
 namespace {
@@ -106,6 +108,18 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
         QStringLiteral("Keep each page's file within BYTES: a JPEG at a lower quality, down to 50, "
                        "then pages of fewer lines. Makes pages."),
         QStringLiteral("BYTES"));
+    const QCommandLineOption forOption(
+        QStringLiteral("for"),
+        QStringLiteral("Make the pictures for where they are posted: weibo, x, mastodon or "
+                       "xiaohongshu sets --scale 2, the size of the pages and --max-bytes; any "
+                       "of them given as well overrides the platform's. 'list' shows each "
+                       "platform's figures and where they come from."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption aspectOption(
+        QStringLiteral("aspect"),
+        QStringLiteral("Pages of the shape W:H, such as 3:4: each as high as the width times H / "
+                       "W, the background below its last line."),
+        QStringLiteral("W:H"));
     const QCommandLineOption scaleOption(
         QStringLiteral("scale"),
         QStringLiteral("Device pixels to a pixel, 1 to 4 (default 1): the window's picture on a "
@@ -122,8 +136,8 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                                          QStringLiteral("Show no progress line."));
     parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
                        italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, noNumbersOption, maxBytesOption, scaleOption, formatOption,
-                       qualityOption, quietOption});
+                       pageOption, noNumbersOption, forOption, aspectOption, maxBytesOption,
+                       scaleOption, formatOption, qualityOption, quietOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -139,6 +153,24 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                     {},
                     QCoreApplication::applicationName() + QLatin1Char(' ') +
                         QCoreApplication::applicationVersion() + QLatin1Char('\n')};
+        const Platform* where = nullptr;
+        if (parser.isSet(forOption)) {
+            const QString name = parser.value(forOption);
+            if (name == QLatin1String("list"))
+                return {Command::Print, {}, platformTable(textarea::PictureWidth)};
+            where = platform(name);
+            if (!where) {
+                QStringList names;
+                for (const Platform& p : platforms())
+                    names << QLatin1String(p.name);
+                throw UsageFailure{QStringLiteral("--for: '%1' is not one of %2 or list")
+                                       .arg(name, names.join(QStringLiteral(", ")))};
+            }
+            options.platform = QLatin1String(where->title);
+            options.perPost = int(where->perPost.value);
+            options.scale = PlatformScale;
+            options.maxBytes = where->bytes.value;
+        }
         options.font = textarea::defaultFont();
         if (parser.isSet(fontOption) || parser.isSet(sizeOption) || parser.isSet(boldOption) ||
             parser.isSet(italicOption)) {
@@ -175,16 +207,60 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
         }
         // The first of these that is given makes pages, and is named where pages cannot go.
         QString pagesBy;
-        for (const QCommandLineOption* option : {&pageOption, &maxBytesOption})
+        for (const QCommandLineOption* option :
+             {&pageOption, &forOption, &aspectOption, &maxBytesOption})
             if (pagesBy.isEmpty() && parser.isSet(*option))
                 pagesBy = QStringLiteral("--") + option->names().constLast();
         if (parser.isSet(maxBytesOption))
             options.maxBytes = bytes(parser, maxBytesOption);
-        if (parser.isSet(pageOption))
-            options.pageHeight =
-                pixels(parser, pageOption, qRound(picture::ExtraHeight * options.scale) + 1);
-        else if (!pagesBy.isEmpty())
-            options.pageHeight = JpegWriter::MaxDimension;
+        if (parser.isSet(aspectOption) && parser.isSet(pageOption))
+            throw UsageFailure{QStringLiteral("--aspect and --page-height exclude each other")};
+        const int band = qRound(picture::ExtraHeight * options.scale);
+        const int wide = qRound(options.width * options.scale); // device pixels
+        if (where && where->side.value && wide > where->side.value)
+            throw UsageFailure{QStringLiteral("--for %1: pictures %2 pixels wide pass its "
+                                              "longest side, %3 (give a smaller --width or "
+                                              "--scale)")
+                                   .arg(QLatin1String(where->name))
+                                   .arg(wide)
+                                   .arg(where->side.value)};
+        // A platform's limits hold whatever else is asked; its shape gives way to a height.
+        const int most = mostRows(where, wide);
+        if (parser.isSet(pageOption)) {
+            options.pageHeight = qMin(most, pixels(parser, pageOption, band + 1));
+        } else if (parser.isSet(aspectOption) || (where && where->aspectWidth)) {
+            int w = where ? where->aspectWidth : 0, h = where ? where->aspectHeight : 0;
+            if (parser.isSet(aspectOption)) {
+                static const QRegularExpression shape(
+                    QStringLiteral("^([0-9]{1,4}):([0-9]{1,4})$"));
+                const QRegularExpressionMatch m = shape.match(parser.value(aspectOption));
+                w = m.hasMatch() ? m.captured(1).toInt() : 0;
+                h = m.hasMatch() ? m.captured(2).toInt() : 0;
+                if (!w || !h)
+                    throw UsageFailure{QStringLiteral("--aspect: '%1' is not a shape W:H of two "
+                                                      "whole numbers, such as 3:4")
+                                           .arg(parser.value(aspectOption))};
+            }
+            options.pageHeight = aspectRows(w, h, wide);
+            options.pageExact = true;
+            if (options.pageHeight > most || options.pageHeight <= band)
+                throw UsageFailure{QStringLiteral("--aspect: %1:%2 pages %3 pixels wide are %4 "
+                                                  "high, not from %5 to %6")
+                                       .arg(w)
+                                       .arg(h)
+                                       .arg(wide)
+                                       .arg(options.pageHeight)
+                                       .arg(band + 1)
+                                       .arg(most)};
+        } else if (!pagesBy.isEmpty()) {
+            options.pageHeight = most;
+        }
+        if (options.pageHeight && options.pageHeight <= band)
+            throw UsageFailure{QStringLiteral("%1: pages %2 pixels wide can be %3 high at most, "
+                                              "too little for a line and the band")
+                                   .arg(pagesBy)
+                                   .arg(wide)
+                                   .arg(options.pageHeight)};
         options.pageNumbers = !parser.isSet(noNumbersOption);
         const QString format = parser.value(formatOption);
         if (parser.isSet(formatOption) && format != QLatin1String("jpeg") &&

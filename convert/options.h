@@ -16,8 +16,11 @@ struct Options {
     qreal scale = 1;          // device pixels to a pixel, as on a screen of that ratio
     picture::Encoding stored; // JPEG at the window's quality unless asked
     bool footer = true;
-    int pageHeight = 0;   // the most device rows a page may have, band included; 0: one picture
-    qint64 maxBytes = 0;  // the most bytes a page's file may have; 0: any
+    int pageHeight = 0;     // the most device rows a page may have, band included; 0: one picture
+    bool pageExact = false; // every page pageHeight tall: a shape asked for
+    qint64 maxBytes = 0;    // the most bytes a page's file may have; 0: any
+    QString platform;       // where the pictures are posted (--for), as people write it
+    int perPost = 0;        // the most pictures a post has there; 0: any
     bool pageNumbers = true; // "2/5" in the band of each page when there are more than one
     bool quiet = false;
     QString outputDir;

@@ -181,7 +181,8 @@ public:
             memo_.SetColor(options.background);
     }
 
-    void convert(const QString& input) {
+    // The pages written for input; 0 for one picture.
+    int convert(const QString& input) {
         const auto outlines = qScopeGuard([] { prerender::release(); });
         const QString text = textFrom(input);
         QString picture = options_.output;
@@ -189,21 +190,19 @@ public:
             picture = input == QLatin1String("-")
                           ? QStringLiteral("-")
                           : pictureFor(input, options_.outputDir, options_.stored.png);
-        if (options_.pageHeight && text.size() > SectionLength) {
-            writeInSections(input, picture, text);
-            return;
-        }
+        if (options_.pageHeight && text.size() > SectionLength)
+            return writeInSections(input, picture, text);
         memo_.SetText(text);
         if (options_.footer)
             conversion::appendFooter(memo_);
         if (picture == QLatin1String("-")) {
             writeStandardOutput(picture::compress(memo_, options_.stored));
-            return;
+            return 0;
         }
         if (!options_.pageHeight) {
             claim(input, picture);
             saver_.save(input, picture, picture::compress(memo_, options_.stored));
-            return;
+            return 0;
         }
         const MemoSnapshot snapshot(memo_);
         if (limits_.maxBytes) {
@@ -214,7 +213,7 @@ public:
                 claim(input, pageOf(picture, int(i) + 1));
             for (size_t i = 0; i < pages.size(); ++i)
                 savePage(pageOf(picture, int(i) + 1), std::exchange(pages[i].stream, {}));
-            return;
+            return int(pages.size());
         }
         const std::vector<picture::Page> pages =
             picture::cutIntoPages(snapshot, options_.pageHeight);
@@ -226,6 +225,7 @@ public:
                      picture::makePage(snapshot, pages[size_t(i - 1)].firstLine, limits_,
                                        options_.stored, number(i, total))
                          .stream);
+        return total;
     }
 
     // Saves that failed since the last call, the one under way waited for when asked.
@@ -268,7 +268,7 @@ private:
     // needs how many there are, and with --max-bytes each page is made to fit then, so that a
     // line too large fails the text before anything is saved. Then each section is laid out
     // again and its pages made with their numbers, at the quality found for them or lower.
-    void writeInSections(const QString& input, const QString& picture, const QString& text) {
+    int writeInSections(const QString& input, const QString& picture, const QString& text) {
         std::vector<Section> sections = sectionsOf(text);
         int total = 0;
         for (const Section& section : sections)
@@ -291,6 +291,7 @@ private:
                 savePage(name, std::exchange(made.stream, {}));
             }
         }
+        return total;
     }
 
     // Part of a book: characters start .. end - 1 of its text, and each page whose first line it
@@ -323,7 +324,12 @@ private:
                 picture::MadePage made = picture::cutPage(snapshot, first, limits_);
                 if (!section.last && made.page.endLine == count)
                     break; // the open page
-                if (limits_.maxBytes) {
+                // A JPEG page that three bands of it show far under the limit is not made whole
+                // here, only when it is saved (at a lower quality, should it pass the limit).
+                if (limits_.maxBytes &&
+                    (options_.stored.png || shorter ||
+                     picture::expectedSize(snapshot, made, options_.stored) >
+                         limits_.maxBytes / 4)) {
                     const int page = pages + int(section.pages.size()) + 1;
                     // After a page cut shorter to fit, the next is tried at twice its lines at
                     // most, not at a whole page's worth that would only be cut down again.
@@ -386,7 +392,7 @@ private:
     }
 
     const convert::Options& options_;
-    const picture::PageLimits limits_{options_.pageHeight, false, options_.maxBytes};
+    const picture::PageLimits limits_{options_.pageHeight, options_.pageExact, options_.maxBytes};
     TMemo memo_;
     QSet<QString> written_;
     Saver saver_; // last: its save under way ends before the rest goes
@@ -437,7 +443,18 @@ int main(int argc, char* argv[]) {
         const QString& input = inputs[i];
         progress.show(int(i), input);
         try {
-            converter.convert(input);
+            const int pages = converter.convert(input);
+            // More pages than a post takes there is no failure: where each post ends is.
+            if (options.perPost && pages > options.perPost) {
+                progress.clear();
+                printError(QStringLiteral("%1: note: %2 pages take %3 posts on %4, at %5 "
+                                          "pictures a post\n")
+                               .arg(input)
+                               .arg(pages)
+                               .arg((pages + options.perPost - 1) / options.perPost)
+                               .arg(options.platform)
+                               .arg(options.perPost));
+            }
         } catch (const Refusal& refusal) {
             report(input, refusal.message);
         } catch (...) {

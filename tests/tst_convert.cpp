@@ -211,7 +211,7 @@ private slots:
     }
 
     // The text as typed gives the window's picture; the window's text copy, without a second
-    // footer, gives it again.
+    // footer, gives it again; so does a page made for a platform at the window's ratio.
     void sameAsTheWindow_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Look>("look");
@@ -249,7 +249,21 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QByteArray());
         QVERIFY(readFile(file("again.jpg")) == window);
-        QCOMPARE(filesIn(work_), QStringList({"again.jpg", "post.jpg", "post.txt"}));
+
+        // Made for a platform at the window's ratio, a text of one page is the window's picture.
+        QVERIFY(QDir(work_).mkdir("pages"));
+        r = convert(look.options() << "--for"
+                                   << "mastodon"
+                                   << "--scale"
+                                   << "1"
+                                   << "-d"
+                                   << "pages"
+                                   << "post.txt");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(filesIn(file("pages")), QStringList{"post-1.jpg"});
+        QVERIFY(readFile(file("pages/post-1.jpg")) == window);
+        QCOMPARE(filesIn(work_), QStringList({"again.jpg", "pages", "post.jpg", "post.txt"}));
     }
 
     void standardStreams_data() {

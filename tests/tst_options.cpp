@@ -37,6 +37,28 @@ private slots:
         QTest::newRow("a size limit makes pages")
             << QStringList{"--max-bytes", "20000", "a.txt"} << false << int(Command::Convert)
             << QStringList{"page=65500", "bytes=20000", "quality=75"};
+        QTest::newRow("a platform")
+            << QStringList{"--for", "x", "a.txt"} << false << int(Command::Convert)
+            << QStringList{"scale=2", "page=4096", "exact=0", "bytes=5000000", "post=4",
+                           "platform=X"};
+        QTest::newRow("a platform's pixels")
+            << QStringList{"--for", "mastodon", "a.txt"} << false << int(Command::Convert)
+            << QStringList{"scale=2", "page=7722", "bytes=16000000", "post=4"};
+        QTest::newRow("a platform's shape")
+            << QStringList{"--for", "xiaohongshu", "a.txt"} << false << int(Command::Convert)
+            << QStringList{"scale=2", "page=1432", "exact=1", "bytes=0", "post=0"};
+        QTest::newRow("options over a platform's")
+            << QStringList{"--for", "x", "--scale", "1", "--max-bytes", "900000", "a.txt"} << false
+            << int(Command::Convert) << QStringList{"scale=1", "page=4096", "bytes=900000"};
+        QTest::newRow("a height over a platform's shape")
+            << QStringList{"--for", "xiaohongshu", "--page-height", "2000", "a.txt"} << false
+            << int(Command::Convert) << QStringList{"page=2000", "exact=0"};
+        QTest::newRow("a height within a platform's side")
+            << QStringList{"--for", "x", "--page-height", "9000", "a.txt"} << false
+            << int(Command::Convert) << QStringList{"page=4096"};
+        QTest::newRow("a shape alone")
+            << QStringList{"--aspect", "1:1", "a.txt"} << false << int(Command::Convert)
+            << QStringList{"scale=1", QStringLiteral("page=%1").arg(width), "exact=1", "bytes=0"};
         QTest::newRow("PNG named by its output")
             << QStringList{"-o", "x.PNG", "a.txt"} << false << int(Command::Convert)
             << QStringList{"png=1", "output=x.PNG"};
@@ -45,6 +67,11 @@ private slots:
             << int(Command::Convert) << QStringList{"footer=0", "dir=out", "quality=90"};
         QTest::newRow("help") << QStringList{"--help"} << true << int(Command::Print)
                               << QStringList{"--page-height <PIXELS>", "--scale <RATIO>"};
+        QTest::newRow("platforms") << QStringList{"--for", "list"} << false << int(Command::Print)
+                                   << QStringList{"weibo (Weibo)", "x (X)", "mastodon (Mastodon)",
+                                                  "xiaohongshu (Xiaohongshu)",
+                                                  "reported by third parties",
+                                                  "no official figure", "X API documentation"};
         QTest::newRow("version") << QStringList{"--version"} << true << int(Command::Print)
                                  << QStringList{QCoreApplication::applicationVersion()};
         const auto refused = [](const char* name, const QStringList& args, const QString& says,
@@ -69,6 +96,23 @@ private slots:
                 "--max-bytes: '5MB' is not a number of bytes (1 or more)");
         refused("size limit to standard output", {"--max-bytes", "20000"},
                 "--max-bytes writes files: give --output");
+        refused("no such platform", {"--for", "facebook", "a"},
+                "--for: 'facebook' is not one of weibo, x, mastodon, xiaohongshu or list");
+        refused("not a shape", {"--aspect", "3x4", "a"},
+                "--aspect: '3x4' is not a shape W:H of two whole numbers, such as 3:4");
+        refused("a shape of nothing", {"--aspect", "0:4", "a"},
+                "--aspect: '0:4' is not a shape W:H of two whole numbers, such as 3:4");
+        refused("a shape too flat", {"--aspect", "5:1", "a"},
+                "--aspect: 5:1 pages 537 pixels wide are 107 high, not from 131 to 65500");
+        refused("a shape past a platform's side", {"--for", "x", "--aspect", "1:4", "a"},
+                "--aspect: 1:4 pages 1074 pixels wide are 4296 high, not from 261 to 4096");
+        refused("a shape and a height", {"--aspect", "3:4", "--page-height", "2000", "a"},
+                "--aspect and --page-height exclude each other");
+        refused("wider than a platform's side", {"--for", "x", "--width", "2100", "a"},
+                "--for x: pictures 4200 pixels wide pass its longest side, 4096 (give a smaller "
+                "--width or --scale)");
+        refused("a platform's pages to standard output", {"--for", "mastodon"},
+                "--for writes files: give --output");
         refused("picture to a terminal", {}, "will not write a picture to a terminal: give --output",
                 true);
         refused("unknown encoding", {"--encoding", "NOPE-1", "a"},
@@ -100,7 +144,10 @@ private slots:
             QStringLiteral("width=%1").arg(o.width),
             QStringLiteral("scale=%1").arg(o.scale),
             QStringLiteral("page=%1").arg(o.pageHeight),
+            QStringLiteral("exact=%1").arg(o.pageExact),
             QStringLiteral("bytes=%1").arg(o.maxBytes),
+            QStringLiteral("post=%1").arg(o.perPost),
+            "platform=" + o.platform,
             QStringLiteral("png=%1").arg(o.stored.png),
             QStringLiteral("quality=%1").arg(o.stored.quality),
             QStringLiteral("footer=%1").arg(o.footer),

@@ -1,5 +1,6 @@
 // Pages made for where they are posted, as the converter writes them: numbered pages.
 
+#include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/textarea.h"
@@ -72,36 +73,45 @@ int pitchAt(qreal scale) {
     return MemoSnapshot(memo).linesHeight();
 }
 
-// Whether rows from .. to - 1 of a and from b's row at on are the same.
-bool sameRows(const QImage& a, int from, int to, const QImage& b, int at) {
-    for (int y = from; y < to; ++y)
-        if (at + y - from >= b.height() ||
-            std::memcmp(a.constScanLine(y), b.constScanLine(at + y - from),
-                        size_t(a.bytesPerLine())) != 0)
-            return false;
-    return true;
+// Whether rows from .. to - 1 of a are b's from row at on (both 32-bit): the same, or for a JPEG,
+// whose blocks fall elsewhere on a page, the same but for an average of tolerance levels of grey.
+bool sameRows(const QImage& a, int from, int to, const QImage& b, int at, int tolerance) {
+    if (at + to - from > b.height())
+        return false;
+    qint64 difference = 0;
+    for (int y = from; y < to; ++y) {
+        const int other = at + y - from;
+        if (!tolerance) {
+            if (std::memcmp(a.constScanLine(y), b.constScanLine(other), size_t(a.bytesPerLine())) !=
+                0)
+                return false;
+            continue;
+        }
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(other));
+        for (int x = 0; x < a.width(); ++x)
+            difference += qAbs(qGray(pa[x]) - qGray(pb[x]));
+    }
+    return difference <= qint64(tolerance) * a.width() * (to - from);
 }
 
-// Empty when the pages show the whole picture's lines, each once and in order. A page starts
-// with the line after the last one on the page before, whole lines of pitch rows, and has no ink
-// but theirs above its band of foot rows. A line's glyphs may reach a little above its first row
-// (a Chinese face is taller than the text's own), so a page's lines may start a few rows down.
-QString linesOnceEach(const QList<QImage>& pages, const QImage& whole, int pitch, int foot) {
+// Empty when the pages show the whole picture's lines, each once and in order: each page's
+// lines are the whole's rows from where the page before ended, whole lines of pitch rows, with
+// no ink below them before its band of foot rows.
+QString linesOnceEach(const QList<QImage>& pages, const QImage& whole, int pitch, int foot,
+                      int tolerance = 0) {
     const int lines = whole.height() - foot;
     int y = 0;
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QImage& page = pages[i];
+        const QImage page = pages[i].convertToFormat(whole.format());
         const int room = page.height() - foot;
-        if (page.width() != whole.width() || page.format() != whole.format())
+        if (page.width() != whole.width())
             return QStringLiteral("page %1 is not as wide as the picture").arg(i + 1);
-        int top = 0;
-        while (top < pitch && !sameRows(page, top, top + pitch, whole, y))
-            ++top;
         int shown = 0;
-        while (top + shown + pitch <= room && y + shown < lines &&
-               sameRows(page, top + shown, top + shown + pitch, whole, y + shown))
+        while (shown + pitch <= room && y + shown < lines &&
+               sameRows(page, shown, shown + pitch, whole, y + shown, tolerance))
             shown += pitch;
-        if (!shown || hasInk(page, 0, top) || hasInk(page, top + shown, room))
+        if (!shown || hasInk(page, shown, room))
             return QStringLiteral("page %1 does not show whole lines from row %2")
                 .arg(i + 1)
                 .arg(y);
@@ -183,6 +193,18 @@ class PresetsTest : public QObject {
         }
     }
 
+    // Whether the band of foot rows at the end of page shows "number/total" as the converter
+    // draws it in a line of text, glyph for glyph.
+    bool showsNumber(const QImage& page, int foot, int number, int total, qreal scale) {
+        writeText("number.txt", QStringLiteral("%1/%2").arg(number).arg(total));
+        if (convert(
+                {"--no-footer", "--scale", QString::number(scale), "--format", "png", "number.txt"})
+                .exitCode != 0)
+            return false;
+        const QImage shown = inkFrom(page, page.height() - foot);
+        return !shown.isNull() && shown == inkFrom(QImage(file("number.png")), 0);
+    }
+
 private slots:
     void initTestCase() {
         startLikeTheProgram();
@@ -195,9 +217,9 @@ private slots:
         QVERIFY(QDir().mkpath(work_));
     }
 
-    // Each page shows its own lines, the picture's, and nothing of the lines beside; each page of
-    // more than one shows "2/5" in its band, as a line of text would show it; without numbers the
-    // band is blank and the rest of the page the same.
+    // Each page shows its own lines, the picture's rows, and nothing of the lines beside: one
+    // page is the picture. Each page of more than one shows "2/5" in its band, as a line of text
+    // would show it; without numbers the band is blank and the rest of the page the same.
     void pageNumbers_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<qreal>("scale");
@@ -215,19 +237,12 @@ private slots:
         QFETCH(qreal, scale);
         QFETCH(bool, numbered);
         writeText("post.txt", longPost(150));
-        args << "--format"
-             << "png";
+        args += QStringList{"--format", "png"};
         QVERIFY(QDir(work_).mkdir("numbered"));
         QVERIFY(QDir(work_).mkdir("plain"));
-        QCOMPARE(convert(QStringList(args) << "-d"
-                                           << "numbered"
-                                           << "post.txt")
-                     .exitCode,
-                 0);
-        const Result r = convert(QStringList(args) << "--no-page-numbers"
-                                                   << "-d"
-                                                   << "plain"
-                                                   << "post.txt");
+        QCOMPARE(convert(args + QStringList{"-d", "numbered", "post.txt"}).exitCode, 0);
+        const Result r =
+            convert(args + QStringList{"--no-page-numbers", "-d", "plain", "post.txt"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QByteArray());
         const QList<QImage> pages = pagesIn("numbered", "post", "png");
@@ -244,6 +259,8 @@ private slots:
             const QString lines =
                 linesOnceEach(plain, QImage(file("whole.png")), pitchAt(scale), foot);
             QVERIFY2(lines.isEmpty(), qPrintable(lines));
+            if (!numbered) // one page is the picture
+                QVERIFY(readFile(file("plain/post-1.png")) == readFile(file("whole.png")));
         }
         for (int i = 0; i < total; ++i) {
             const QImage& page = pages[i];
@@ -255,18 +272,97 @@ private slots:
                 QVERIFY(!hasInk(page, band, page.height()));
                 continue;
             }
-            // The number as the converter draws it in a line of text, glyph for glyph.
-            const QString number = QStringLiteral("%1/%2").arg(i + 1).arg(total);
-            writeText("number.txt", number);
-            QCOMPARE(convert({"--no-footer", "--scale", QString::number(scale), "--format", "png",
-                              "number.txt"})
-                         .exitCode,
-                     0);
-            const QImage shown = inkFrom(page, band);
-            QVERIFY2(!shown.isNull(), qPrintable(number));
-            QVERIFY2(shown == inkFrom(QImage(file("number.png")), 0), qPrintable(number));
+            QVERIFY(showsNumber(page, foot, i + 1, total, scale));
         }
     }
+
+    // Each platform's pages of a long post, as PNG and as JPEG: each within the platform's
+    // figures, the picture's lines at ratio 2 each once and in order, numbered 1/N to N/N. Where
+    // a post takes fewer pictures, one line says how many posts they make; nothing else is said.
+    void platforms_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("pixels");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QSize>("shape");
+        QTest::addColumn<QString>("post"); // "4 on X": pictures a post there
+        QTest::addColumn<bool>("noted");   // the post takes more pages than a post has
+        QTest::newRow("weibo") << "weibo" << qint64(5000000) << qint64(0) << 0 << QSize()
+                               << "18 on Weibo" << false;
+        QTest::newRow("x") << "x" << qint64(5000000) << qint64(0) << 4096 << QSize() << "4 on X"
+                           << true;
+        QTest::newRow("mastodon") << "mastodon" << qint64(16000000) << qint64(8294400) << 0
+                                  << QSize() << "4 on Mastodon" << false;
+        QTest::newRow("xiaohongshu")
+            << "xiaohongshu" << qint64(0) << qint64(0) << 0 << QSize(3, 4) << QString() << false;
+    }
+
+    void platforms() {
+        QFETCH(QString, name);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, pixels);
+        QFETCH(int, side);
+        QFETCH(QSize, shape);
+        QFETCH(QString, post);
+        QFETCH(bool, noted);
+        writeText("post.txt", longPost(330));
+        constexpr int Foot = 2 * picture::ExtraHeight;
+        const int pitch = pitchAt(2);
+
+        for (const QString format : {"png", "jpg"}) {
+            const bool png = format == QLatin1String("png");
+            const QString whole = "whole." + format;
+            QCOMPARE(convert({"--scale", "2", "-o", whole, "post.txt"}).exitCode, 0);
+            QVERIFY(QDir(work_).mkdir(format));
+            const Result r = convert(
+                {"--for", name, "--format", png ? "png" : "jpeg", "-d", format, "post.txt"});
+            QCOMPARE(r.exitCode, 0);
+            const QList<QImage> pages = pagesIn(format, "post", format);
+            const int total = int(pages.size());
+            QVERIFY(total > 0);
+            QCOMPARE(!r.err.isEmpty(), noted);
+            const int perPost = post.section(' ', 0, 0).toInt();
+            QCOMPARE(QString::fromLocal8Bit(r.err),
+                     perPost && total > perPost
+                         ? QStringLiteral("post.txt: note: %1 pages take %2 posts %3, at %4 "
+                                          "pictures a post\n")
+                               .arg(total)
+                               .arg((total + perPost - 1) / perPost)
+                               .arg(post.section(' ', 1))
+                               .arg(perPost)
+                         : QString());
+            for (int i = 0; i < total; ++i) {
+                const QImage& page = pages[i];
+                const QString path = file(QStringLiteral("%1/post-%2.%1").arg(format).arg(i + 1));
+                QVERIFY(page.height() <= JpegWriter::MaxDimension);
+                if (bytes)
+                    QVERIFY2(QFileInfo(path).size() <= bytes, qPrintable(path));
+                if (pixels)
+                    QVERIFY(qint64(page.width()) * page.height() <= pixels);
+                if (side)
+                    QVERIFY(qMax(page.width(), page.height()) <= side);
+                if (shape.isValid())
+                    QCOMPARE(page.height(),
+                             qRound(page.width() * qreal(shape.height()) / shape.width()));
+                if (!png)
+                    QVERIFY(jpegIsWhole(path));
+                if (total > 1)
+                    QVERIFY(hasInk(page, page.height() - Foot, page.height())); // its number
+            }
+            // A JPEG page against the lossless picture: the same lines differ by a few levels of
+            // grey on average (more at a lower quality), others by tens.
+            const QString lines =
+                linesOnceEach(pages, QImage(file("whole.png")), pitch, Foot, png ? 0 : 12);
+            QVERIFY2(lines.isEmpty(), qPrintable(format + ": " + lines));
+            if (total == 1) { // the picture itself, without a number
+                QVERIFY(readFile(file(format + "/post-1." + format)) == readFile(file(whole)));
+            } else if (png) {
+                QVERIFY(showsNumber(pages.first(), Foot, 1, total, 2));
+                QVERIFY(showsNumber(pages.last(), Foot, total, total, 2));
+            }
+        }
+    }
+
     // Each file within --max-bytes: a JPEG at a lower quality first, then pages of fewer lines;
     // a PNG in pages of fewer lines. Every line is still shown once.
     void maxBytes_data() {
@@ -312,12 +408,10 @@ private slots:
             const QString lines = linesOnceEach(pages, QImage(file("whole.png")), pitch, foot);
             QVERIFY2(lines.isEmpty(), qPrintable(lines));
         } else {
-            // A JPEG's rows are not the raster's: its pages hold as many lines as the picture.
-            const int overlap = (pages[0].height() - foot) % pitch;
-            int rows = 0;
+            int rows = 0; // a JPEG's rows are not the raster's: its pages' heights add up
             for (const QImage& page : pages) {
-                QCOMPARE((page.height() - foot) % pitch, overlap);
-                rows += page.height() - foot - overlap;
+                QCOMPARE((page.height() - foot) % pitch, 0);
+                rows += page.height() - foot;
             }
             QCOMPARE(rows, decodeJpeg(file("whole.jpg")).height() - foot);
         }

@@ -127,6 +127,8 @@ public:
         }
     }
 
+    int rows() const { return raster_.height(); }
+
     qint64 size(int quality) {
         qint64& bytes = sizes_[quality];
         if (!bytes) {
@@ -279,6 +281,11 @@ MadePage makePage(const MemoSnapshot& snapshot, int first, const PageLimits& lim
         if (!limits.exact)
             made.height = pageHeight(snapshot, made.page);
     }
+}
+
+qint64 expectedSize(const MemoSnapshot& snapshot, const MadePage& made, const Encoding& encoding) {
+    Sample sample(snapshot, made);
+    return sample.size(encoding.quality) * made.height / sample.rows();
 }
 
 bool renumber(const MemoSnapshot& snapshot, MadePage& made, const PageLimits& limits,

@@ -78,6 +78,8 @@ MadePage cutPage(const MemoSnapshot& snapshot, int first, const PageLimits& limi
 // maxBytes.
 MadePage makePage(const MemoSnapshot& snapshot, int first, const PageLimits& limits,
                   const Encoding& encoding, const QString& number, int end = INT_MAX);
+// The size of the page's JPEG as three bands of it make it out, without making it whole.
+qint64 expectedSize(const MemoSnapshot& snapshot, const MadePage& made, const Encoding& encoding);
 // The page's stream made again with number in its band, at the quality it was made at or, when
 // its file then passes maxBytes, lower; false, and no stream, when even the lowest is too large.
 bool renumber(const MemoSnapshot& snapshot, MadePage& made, const PageLimits& limits,

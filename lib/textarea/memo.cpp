@@ -188,6 +188,10 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
     }
     prerender::prepare(doc->defaultFont(), fresh);
     spans_.reserve(size_t(doc->blockCount()));
+    // A line's rows are its place at the pitch, where the layout puts it, so that the lines tile
+    // the picture; a taller face's glyphs reach a little beyond them.
+    const auto* even = dynamic_cast<const EvenLineLayout*>(layout);
+    const qreal pitch = even ? even->linePitch() : 0;
     qreal top = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const bool last = !block.next().isValid();
@@ -204,9 +208,11 @@ MemoSnapshot::MemoSnapshot(TMemo& memo)
         qreal ownHeight = 0;
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
-            ownHeight += line.height();
-            lines_.push_back({top + line.y(), top + line.y() + line.height(),
-                              block.position() + line.textStart(), int(spans_.size()), i});
+            const qreal y = pitch ? i * pitch : line.y();
+            const qreal height = pitch ? pitch : line.height();
+            ownHeight += height;
+            lines_.push_back({top + y, top + y + height, block.position() + line.textStart(),
+                              int(spans_.size()), i});
         }
         if (ownHeight >= qreal(1 << 25))
             height = ownHeight;
@@ -239,14 +245,14 @@ int MemoSnapshot::lineBottom(int i) const {
 }
 
 void MemoSnapshot::paint(QImage& band, int y0) const {
-    draw(band, y0, 0, lineCount(), false);
+    draw(band, y0, 0, lineCount());
 }
 
 void MemoSnapshot::paintLines(QImage& band, int y0, int first, int end) const {
-    draw(band, y0, first, end, true);
+    draw(band, y0, first, end);
 }
 
-void MemoSnapshot::draw(QImage& band, int y0, int first, int end, bool alone) const {
+void MemoSnapshot::draw(QImage& band, int y0, int first, int end) const {
     band.fill(background_);
     if (first >= end)
         return;
@@ -261,9 +267,6 @@ void MemoSnapshot::draw(QImage& band, int y0, int first, int end, bool alone) co
     }
     QPainter painter(&band);
     painter.setPen(text_);
-    if (alone)
-        painter.setClipRect(
-            QRect(0, lineTop(first) - y0, band.width(), lineBottom(end - 1) - lineTop(first)));
     // Drawn in pixels onto device pixels, as the text area draws itself on its screen.
     painter.scale(scale_, scale_);
     const qreal bandTop = y0 / scale_;

@@ -79,7 +79,8 @@ public:
     // Sum of the heights of the shown lines, without the empty line after a final line break.
     int linesHeight() const;
     int lineCount() const { return int(lines_.size()); }
-    // Picture rows of line i (as shown, wrapped pieces counted): from top to before bottom.
+    // Picture rows of line i (as shown, wrapped pieces counted): from top to before bottom, its
+    // place at the line pitch; a taller face's glyphs reach a little beyond it.
     int lineTop(int i) const;
     int lineBottom(int i) const;
     // Where line i starts in the text, paragraph breaks counted as one character.
@@ -90,8 +91,8 @@ public:
     // Fills band with rows y0 .. y0 + band.height() - 1 of the picture; rows past the lines
     // show the text area's background.
     void paint(QImage& band, int y0) const;
-    // The same with only lines first .. end - 1 drawn, where the whole picture has them: nothing
-    // of the lines before and after, whose glyphs may reach into their rows.
+    // The same with only lines first .. end - 1 drawn, where the whole picture has them, all of
+    // their glyphs and nothing of the lines before and after.
     void paintLines(QImage& band, int y0, int first, int end) const;
 
 private:
@@ -102,7 +103,7 @@ private:
         int span;  // of its block in spans_
         int index; // in its block's layout
     };
-    void draw(QImage& band, int y0, int first, int end, bool alone) const;
+    void draw(QImage& band, int y0, int first, int end) const;
 
     struct Span {
         QTextBlock block;
