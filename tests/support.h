@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -66,6 +67,20 @@ bool jpegIsWhole(const QString& path);
 // Writes the raster as a binary PPM, the reference encoder's input.
 bool writePpm(const QImage& image, const QString& path);
 QByteArray readFile(const QString& path);
+// Writes the text in the locale's code page, as the window writes its text copies.
+bool writeText(const QString& path, const QString& text);
+
+struct ProgramResult {
+    int exitCode = -1; // -1: did not start, crashed or ran past two minutes
+    QByteArray out;
+    QByteArray err;
+};
+// Runs program with args in folder, input on its standard input, in env; inChild runs in the
+// child before it starts the program.
+ProgramResult runProgram(const QString& program, const QStringList& args, const QString& folder,
+                         const QByteArray& input = {},
+                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                         const std::function<void()>& inChild = {});
 QStringList filesIn(const QString& folder);
 
 // Rows [from, to) of the image that hold a pixel darker than the threshold.

@@ -31,11 +31,7 @@ namespace {
 
 const QString Converter = QStringLiteral(ZORNA_CONVERT);
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = ProgramResult;
 
 // Looks a text area can be given, in the window and on the command line alike.
 struct Look {
@@ -135,8 +131,6 @@ class ConvertTest : public QObject {
 
     Result convert(const QStringList& args, const QByteArray& input = {},
                    const QString& program = Converter, const std::function<void()>& inChild = {}) {
-        QProcess p;
-        p.setWorkingDirectory(work_);
         // No display and no platform chosen: the converter goes offscreen by itself. Settings
         // would land in these folders.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -144,21 +138,7 @@ class ConvertTest : public QObject {
             env.remove(QString::fromLatin1(name));
         env.insert("HOME", root_.filePath("home"));
         env.insert("XDG_CONFIG_HOME", root_.filePath("config"));
-        p.setProcessEnvironment(env);
-        if (inChild)
-            p.setChildProcessModifier(inChild);
-        p.start(program, args);
-        Result r;
-        if (!p.waitForStarted())
-            return r;
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return runProgram(program, args, work_, input, env, inChild);
     }
 
     QString file(const QString& name) const { return QDir(work_).filePath(name); }
@@ -169,7 +149,7 @@ class ConvertTest : public QObject {
         QCOMPARE(f.write(bytes), bytes.size());
     }
     void writeText(const QString& name, const QString& text) {
-        writeBytes(name, codepage::encode(text));
+        QVERIFY(testing::writeText(file(name), text));
     }
 
     // The window's conversion of text in look: the picture and the text copy.

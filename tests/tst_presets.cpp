@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,11 +20,7 @@ namespace {
 
 const QString Converter = QStringLiteral(ZORNA_CONVERT);
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = ProgramResult;
 
 // Lines of Chinese prose of 10 to 60 characters, every seventh with emoji; none blank, so that
 // every line of the picture holds ink.
@@ -156,29 +151,12 @@ class PresetsTest : public QObject {
     QString work_; // a fresh folder per test, the converter's working folder
     int run_ = 0;
 
-    Result convert(const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(work_);
-        p.start(Converter, args);
-        Result r;
-        if (!p.waitForStarted())
-            return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
+    Result convert(const QStringList& args) { return runProgram(Converter, args, work_); }
 
     QString file(const QString& name) const { return QDir(work_).filePath(name); }
 
     void writeText(const QString& name, const QString& text) {
-        QFile f(file(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray bytes = codepage::encode(text);
-        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(testing::writeText(file(name), text));
     }
 
     // The pages base-1.ext, base-2.ext, ... in folder, in order; what else is there is not a page.

@@ -5,14 +5,12 @@
 #include "lib/look/controls.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
-#include "lib/text/codepage.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 #include "support.h"
 #include "ui/Unit1.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
@@ -43,18 +41,14 @@ class SharpTest : public QObject {
     // status, and the picture or what it said.
     std::pair<int, QByteArray> convertHere(const QString& text, const QStringList& args) {
         const QString in = input(++run_);
-        QFile f(in);
-        if (!f.open(QIODevice::WriteOnly) || f.write(codepage::encode(text)) < 0)
+        if (!writeText(in, text))
             return {-1, {}};
-        f.close();
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_SCALE_FACTOR");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZORNA_CONVERT), QStringList(args) << "-o" << in + ".jpg" << in);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return {-1, {}};
-        return {p.exitCode(), p.exitCode() ? p.readAllStandardError() : readFile(in + ".jpg")};
+        const ProgramResult r = runProgram(QStringLiteral(ZORNA_CONVERT),
+                                           QStringList(args) << "-o" << in + ".jpg" << in,
+                                           root_.path(), {}, env);
+        return {r.exitCode, r.exitCode ? r.err : readFile(in + ".jpg")};
     }
 
     static QString lines(int count) {
