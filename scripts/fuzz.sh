@@ -17,6 +17,9 @@ mkdir -p "$top/build-fuzz/fuzz-artifacts"
 export FONTCONFIG_FILE=$fuzz/fonts/noto.conf
 export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# AddressSanitizer keeps 256 MB of freed memory to catch late uses, and gives little back: most of
+# a run's size. A smaller quarantine still catches a use soon after the free.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:allocator_release_to_os_interval_ms=1000}
 if [ ! -f "$FONTCONFIG_FILE" ]; then
     echo "build first: cmake --preset fuzz && cmake --build --preset fuzz" >&2
     exit 1
@@ -31,8 +34,8 @@ for corpus in "$top"/tests/fuzz/corpus/*/; do
     mkdir "$scratch/$name"
     echo "== fuzz-$name, $seconds s"
     # Leaks are the sanitizer test run's to find: looking after every input would cost most
-    # inputs.
-    "$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
+    # inputs. A run that passes 1 GB has something growing, and fails.
+    "$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=1024 -detect_leaks=0 \
         -print_final_stats=1 -artifact_prefix="$top/build-fuzz/fuzz-artifacts/" "$@" \
         "$scratch/$name" "$corpus" 2>&1 |
         grep -v -e 'propagateSizeHints' -e 'OpenType support missing'

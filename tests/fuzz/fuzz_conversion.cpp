@@ -5,6 +5,7 @@
 // Input: the first byte picks the text area's font size (low 4 bits) and whether the text is
 // repeated to pass the length limit (high bit); the rest is the text.
 
+#include "bounded.h"
 #include "lib/application/application.h"
 #include "lib/application/dialogs.h"
 #include "lib/base/exception.h"
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::betweenInputs();
     if (size == 0)
         return 0;
     TMemo* memo = form->Memo1;

@@ -9,10 +9,11 @@
 // Input: the first byte picks GBK (bit 0) and how many times the rest is repeated (bits 1-3:
 // 1 to 128 times, for long runs); the rest is the file.
 
+#include "bounded.h"
+#include "lib/longtext/longtext.h"
 #include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
-#include "lib/longtext/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::betweenInputs();
     if (size == 0)
         return 0;
     const char* locale = data[0] & 1 ? "zh_CN.GBK" : "C.UTF-8";
