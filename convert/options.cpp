@@ -1,13 +1,14 @@
 #include "convert/options.h"
 
 #include "convert/platforms.h"
+#include "lib/fonts/fonts.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/text/codepage.h"
-#include "lib/fonts/fonts.h"
 #include "lib/textarea/textarea.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
@@ -134,10 +135,17 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                                            QStringLiteral("N"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Show no progress line."));
-    parser.addOptions({outputOption, dirOption, encodingOption, fontOption, sizeOption, boldOption,
-                       italicOption, colorOption, backgroundOption, widthOption, noFooterOption,
-                       pageOption, noNumbersOption, forOption, aspectOption, maxBytesOption,
-                       scaleOption, formatOption, qualityOption, quietOption});
+    const QCommandLineOption jobsOption(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Convert a batch in N processes at once (default: one for each processor "
+                       "this process may use)."),
+        QStringLiteral("N"));
+    parser.addOptions({outputOption,     dirOption,    encodingOption, fontOption,
+                       sizeOption,       boldOption,   italicOption,   colorOption,
+                       backgroundOption, widthOption,  noFooterOption, pageOption,
+                       noNumbersOption,  forOption,    aspectOption,   maxBytesOption,
+                       scaleOption,      formatOption, qualityOption,  quietOption,
+                       jobsOption});
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
 
@@ -280,6 +288,14 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
                                        .arg(parser.value(qualityOption))};
         }
         options.quiet = parser.isSet(quietOption);
+        if (parser.isSet(jobsOption)) {
+            bool ok = false;
+            options.jobs = parser.value(jobsOption).toInt(&ok);
+            if (!ok || options.jobs < 1 || options.jobs > MostJobs)
+                throw UsageFailure{QStringLiteral("--jobs: '%1' is not a number from 1 to %2")
+                                       .arg(parser.value(jobsOption))
+                                       .arg(MostJobs)};
+        }
         options.outputDir = parser.value(dirOption);
         options.output = parser.value(outputOption);
         options.inputs = parser.positionalArguments();
@@ -308,6 +324,26 @@ Command parseCommandLine(const QStringList& arguments, bool standardOutputIsTerm
     if (parser.isSet(fontOption) && !QFontDatabase::hasFamily(parser.value(fontOption)))
         options.missingFont = parser.value(fontOption);
     return command;
+}
+
+QString pictureFor(const QString& input, const QString& folder, bool png) {
+    const qsizetype slash = input.lastIndexOf(QLatin1Char('/'));
+    QString name = input.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    name += png ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    if (!folder.isEmpty())
+        return QDir(folder).filePath(name);
+    return input.left(slash + 1) + name;
+}
+
+QString pageOf(const QString& picture, int page) {
+    const qsizetype slash = picture.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = picture.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        dot = picture.size();
+    return picture.left(dot) + QLatin1Char('-') + QString::number(page) + picture.mid(dot);
 }
 
 } // namespace convert

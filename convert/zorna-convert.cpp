@@ -3,17 +3,18 @@
 // JPEG is the window's byte for byte.
 
 #include "convert/options.h"
+#include "convert/workers.h"
 #include "lib/base/exception.h"
 #include "lib/conversion/conversion.h"
+#include "lib/glyphs/prerender.h"
+#include "lib/longtext/longtext.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
 #include "lib/start/start.h"
 #include "lib/storage/files.h"
 #include "lib/text/codepage.h"
 #include "lib/text/textfile.h"
-#include "lib/longtext/longtext.h"
 #include "lib/textarea/memo.h"
-#include "lib/glyphs/prerender.h"
 #include "lib/textarea/textarea.h"
 
 #include <QApplication>
@@ -23,13 +24,15 @@
 #include <QFontInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <cstdio>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <future>
+#include <map>
 #include <sys/stat.h>
 #include <system_error>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -60,28 +63,6 @@ QString textOfFile(const QByteArray& bytes, const QByteArray& encoding) {
                           .arg(QString::fromLatin1(decoded.encoding))
                           .arg(decoded.invalidAt + 1)};
     return textfile::withLineFeeds(std::move(decoded.text));
-}
-
-// "poem.txt" gives "poem.jpg" (or "poem.png"), in the same folder or in folder when given.
-QString pictureFor(const QString& input, const QString& folder, bool png) {
-    const qsizetype slash = input.lastIndexOf(QLatin1Char('/'));
-    QString name = input.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    name += png ? QStringLiteral(".png") : QStringLiteral(".jpg");
-    if (!folder.isEmpty())
-        return QDir(folder).filePath(name);
-    return input.left(slash + 1) + name;
-}
-
-// "poem.jpg" gives "poem-2.jpg" for page 2.
-QString pageOf(const QString& picture, int page) {
-    const qsizetype slash = picture.lastIndexOf(QLatin1Char('/'));
-    qsizetype dot = picture.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash + 1)
-        dot = picture.size();
-    return picture.left(dot) + QLatin1Char('-') + QString::number(page) + picture.mid(dot);
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -133,7 +114,7 @@ private:
 class Saver {
 public:
     struct Failure {
-        QString input;
+        int index; // the input's
         std::exception_ptr error;
     };
 
@@ -142,12 +123,12 @@ public:
     Saver& operator=(const Saver&) = delete;
     ~Saver() { wait(); }
 
-    void save(const QString& input, const QString& path, QByteArray bytes) {
+    void save(int index, const QString& path, QByteArray bytes) {
         wait();
         try {
             pending_ = std::async(std::launch::async,
                                   [path, bytes = std::move(bytes)] { saveWholeFile(path, bytes); });
-            input_ = input;
+            index_ = index;
         } catch (const std::system_error&) {
             saveWholeFile(path, bytes); // no thread to be had: here, as a failure of this input
         }
@@ -159,14 +140,16 @@ public:
         try {
             pending_.get();
         } catch (...) {
-            failures_.push_back({input_, std::current_exception()});
+            failures_.push_back({index_, std::current_exception()});
         }
     }
     std::vector<Failure> takeFailures() { return std::exchange(failures_, {}); }
+    // The input whose save may still be under way; -1 when none is.
+    int saving() const { return pending_.valid() ? index_ : -1; }
 
 private:
     std::future<void> pending_;
-    QString input_;
+    int index_ = -1;
     std::vector<Failure> failures_;
 };
 
@@ -181,15 +164,15 @@ public:
             memo_.SetColor(options.background);
     }
 
-    // The pages written for input; 0 for one picture.
-    int convert(const QString& input) {
+    // The pages written for input, the index-th; 0 for one picture.
+    int convert(int index, const QString& input) {
         const auto outlines = qScopeGuard([] { prerender::release(); });
         const QString text = textFrom(input);
         QString picture = options_.output;
         if (picture.isEmpty())
             picture = input == QLatin1String("-")
                           ? QStringLiteral("-")
-                          : pictureFor(input, options_.outputDir, options_.stored.png);
+                          : convert::pictureFor(input, options_.outputDir, options_.stored.png);
         if (options_.pageHeight && text.size() > SectionLength)
             return writeInSections(input, picture, text);
         memo_.SetText(text);
@@ -201,7 +184,7 @@ public:
         }
         if (!options_.pageHeight) {
             claim(input, picture);
-            saver_.save(input, picture, picture::compress(memo_, options_.stored));
+            saver_.save(index, picture, picture::compress(memo_, options_.stored));
             return 0;
         }
         const MemoSnapshot snapshot(memo_);
@@ -210,18 +193,18 @@ public:
             std::vector<picture::MadePage> pages =
                 picture::makePages(snapshot, limits_, options_.stored, options_.pageNumbers);
             for (size_t i = 0; i < pages.size(); ++i)
-                claim(input, pageOf(picture, int(i) + 1));
+                claim(input, convert::pageOf(picture, int(i) + 1));
             for (size_t i = 0; i < pages.size(); ++i)
-                savePage(pageOf(picture, int(i) + 1), std::exchange(pages[i].stream, {}));
+                savePage(convert::pageOf(picture, int(i) + 1), std::exchange(pages[i].stream, {}));
             return int(pages.size());
         }
         const std::vector<picture::Page> pages =
             picture::cutIntoPages(snapshot, options_.pageHeight);
         const int total = int(pages.size());
         for (int i = 1; i <= total; ++i)
-            claim(input, pageOf(picture, i));
+            claim(input, convert::pageOf(picture, i));
         for (int i = 1; i <= total; ++i)
-            savePage(pageOf(picture, i),
+            savePage(convert::pageOf(picture, i),
                      picture::makePage(snapshot, pages[size_t(i - 1)].firstLine, limits_,
                                        options_.stored, number(i, total))
                          .stream);
@@ -234,6 +217,7 @@ public:
             saver_.wait();
         return saver_.takeFailures();
     }
+    int saving() const { return saver_.saving(); }
 
 private:
     // The text of input, refused before it is laid out when it cannot make a picture.
@@ -278,7 +262,7 @@ private:
             layOut(text, section);
             const MemoSnapshot snapshot(memo_);
             for (picture::MadePage& made : section.pages) {
-                const QString name = pageOf(picture, ++page);
+                const QString name = convert::pageOf(picture, ++page);
                 claim(input, name);
                 // A page that fitted with a shorter number may pass the limit with its own: it
                 // is made at a lower quality, and past the lowest the text fails here.
@@ -306,8 +290,8 @@ private:
     std::vector<Section> sectionsOf(const QString& text) {
         std::vector<Section> sections;
         Section section;
-        int pages = 0;   // in the sections before
-        int shorter = 0; // lines of the last page cut shorter to fit
+        int pages = 0;               // in the sections before
+        int shorter = 0;             // lines of the last page cut shorter to fit
         for (qsizetype from = 0;;) { // where the section's text after the open page starts
             section.end = text.size();
             if (section.end - from > SectionLength) {
@@ -326,10 +310,9 @@ private:
                     break; // the open page
                 // A JPEG page that three bands of it show far under the limit is not made whole
                 // here, only when it is saved (at a lower quality, should it pass the limit).
-                if (limits_.maxBytes &&
-                    (options_.stored.png || shorter ||
-                     picture::expectedSize(snapshot, made, options_.stored) >
-                         limits_.maxBytes / 4)) {
+                if (limits_.maxBytes && (options_.stored.png || shorter ||
+                                         picture::expectedSize(snapshot, made, options_.stored) >
+                                             limits_.maxBytes / 4)) {
                     const int page = pages + int(section.pages.size()) + 1;
                     // After a page cut shorter to fit, the next is tried at twice its lines at
                     // most, not at a whole page's worth that would only be cut down again.
@@ -419,50 +402,97 @@ int main(int argc, char* argv[]) {
     }
     const convert::Options& options = command.options;
     const QStringList& inputs = options.inputs;
+    const convert::WorkerRole role = convert::workerRole();
+    removeTemporariesOnSignals();
     // A face that is not installed is drawn in another: a warning says which, and the pictures
     // are made all the same.
-    if (!options.missingFont.isEmpty())
+    if (!options.missingFont.isEmpty() && role.number < 0)
         printError(QStringLiteral("zorna-convert: warning: font '%1' is not installed; '%2' is "
                                   "used instead\n")
                        .arg(options.missingFont, QFontInfo(options.font).family()));
 
-    Converter converter(options);
-    Progress progress(!options.quiet && inputs.size() > 1 && ::isatty(STDERR_FILENO),
+    Progress progress(!options.quiet && role.number < 0 && inputs.size() > 1 &&
+                          ::isatty(STDERR_FILENO),
                       int(inputs.size()));
-    int status = 0;
-    const auto report = [&](const QString& input, const QString& message) {
+    convert::InOrder order(int(inputs.size()), [&](int, const convert::Outcome& outcome) {
+        if (outcome.lines.isEmpty())
+            return;
         progress.clear();
-        printError(QStringLiteral("%1: %2\n").arg(input, message));
-        status = Failed;
-    };
-    const auto reportSaves = [&](bool wait) {
-        for (const Saver::Failure& f : converter.failures(wait))
-            report(f.input, exceptionBoxText(f.error));
-    };
-    for (qsizetype i = 0; i < inputs.size(); ++i) {
-        const QString& input = inputs[i];
-        progress.show(int(i), input);
-        try {
-            const int pages = converter.convert(input);
-            // More pages than a post takes there is no failure: where each post ends is.
-            if (options.perPost && pages > options.perPost) {
-                progress.clear();
-                printError(QStringLiteral("%1: note: %2 pages take %3 posts on %4, at %5 "
-                                          "pictures a post\n")
-                               .arg(input)
-                               .arg(pages)
-                               .arg((pages + options.perPost - 1) / options.perPost)
-                               .arg(options.platform)
-                               .arg(options.perPost));
-            }
-        } catch (const Refusal& refusal) {
-            report(input, refusal.message);
-        } catch (...) {
-            report(input, exceptionBoxText(std::current_exception()));
-        }
-        reportSaves(false);
+        printError(outcome.lines);
+    });
+    const int jobs =
+        role.number >= 0
+            ? role.count
+            : qMin(options.jobs ? options.jobs : convert::processorsToUse(), int(inputs.size()));
+    const std::vector<int> owners =
+        jobs > 1 ? convert::shareOut(inputs, options.outputDir, options.stored.png, jobs)
+                 : std::vector<int>(size_t(inputs.size()), 0);
+    if (role.number < 0 && jobs > 1) {
+        progress.show(0, inputs[0]);
+        convert::runWorkers(owners, inputs, QCoreApplication::arguments(), order, [&] {
+            if (order.given() < inputs.size())
+                progress.show(order.given(), inputs[order.given()]);
+        });
+        progress.clear();
+        return order.anyFailed() ? Failed : 0;
     }
-    reportSaves(true);
+
+    // This process converts: every input, or a worker's share. An input's outcome is settled
+    // once its files are on disk.
+    const int mine = qMax(role.number, 0);
+    Converter converter(options);
+    std::map<int, convert::Outcome> open;
+    const auto settle = [&](int index, const convert::Outcome& outcome) {
+        if (role.number < 0)
+            order.settle(index, outcome);
+        else if (!convert::tell(role, index, outcome))
+            std::raise(SIGTERM); // the starting process is gone: its temporaries go with it
+    };
+    const auto settleSaved = [&](bool wait) {
+        for (const Saver::Failure& f : converter.failures(wait)) {
+            convert::Outcome& outcome = open[f.index];
+            outcome.lines +=
+                QStringLiteral("%1: %2\n").arg(inputs[f.index], exceptionBoxText(f.error));
+            outcome.failed = true;
+        }
+        const int saving = converter.saving();
+        for (auto it = open.begin(); it != open.end();) {
+            if (it->first == saving) {
+                ++it;
+                continue;
+            }
+            settle(it->first, it->second);
+            it = open.erase(it);
+        }
+    };
+    for (int i = 0; i < int(inputs.size()); ++i) {
+        if (owners[size_t(i)] != mine)
+            continue;
+        const QString& input = inputs[i];
+        progress.show(i, input);
+        convert::Outcome& outcome = open[i];
+        try {
+            const int pages = converter.convert(i, input);
+            // More pages than a post takes there is no failure: where each post ends is.
+            if (options.perPost && pages > options.perPost)
+                outcome.lines += QStringLiteral("%1: note: %2 pages take %3 posts on %4, at %5 "
+                                                "pictures a post\n")
+                                     .arg(input)
+                                     .arg(pages)
+                                     .arg((pages + options.perPost - 1) / options.perPost)
+                                     .arg(options.platform)
+                                     .arg(options.perPost);
+        } catch (const Refusal& refusal) {
+            outcome.lines += QStringLiteral("%1: %2\n").arg(input, refusal.message);
+            outcome.failed = true;
+        } catch (...) {
+            outcome.lines +=
+                QStringLiteral("%1: %2\n").arg(input, exceptionBoxText(std::current_exception()));
+            outcome.failed = true;
+        }
+        settleSaved(false);
+    }
+    settleSaved(true);
     progress.clear();
-    return status;
+    return order.anyFailed() ? Failed : 0;
 }

@@ -1,24 +1,26 @@
 // The command-line converter as a script runs it: the same JPEG bytes as the real window, its
 // streams, batches with failures, usage errors, pages, and odd names.
 
+#include "lib/fonts/fonts.h"
+#include "lib/longtext/longtext.h"
 #include "lib/look/controls.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
 #include "lib/text/codepage.h"
-#include "lib/fonts/fonts.h"
-#include "lib/longtext/longtext.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 #include "support.h"
 #include "ui/Unit1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
 #include <iconv.h>
 #include <jpeglib.h>
@@ -274,16 +276,26 @@ private slots:
                  written.isEmpty() ? QStringList{"in.txt"} : QStringList({"in.txt", written}));
     }
 
+    // A batch in one process or in several says the same, in the inputs' order.
+    static void addJobs() {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("one process") << QStringLiteral("1");
+        QTest::newRow("three processes") << QStringLiteral("3");
+    }
+
     // Every file is tried; each failure is one line in the window's words.
     // A text that cannot be read, or whose picture cannot be saved (saved while the next text is
     // converted), is reported under its own name, in order; the others are converted.
+    void batchGoesOn_data() { addJobs(); }
     void batchGoesOn() {
+        QFETCH(QString, jobs);
         writeText("a.txt", QStringLiteral("第一篇"));
         writeText("b.txt", QStringLiteral("第二篇"));
         writeText("c.txt", QStringLiteral("第三篇"));
         QVERIFY(QDir(work_).mkdir("folder.txt")); // unreadable as a text, even for root
         QVERIFY(QDir(work_).mkdir("c.jpg"));      // in the way of c.txt's picture
-        const Result r = convert({"a.txt", "missing.txt", "folder.txt", "c.txt", "b.txt"});
+        const Result r =
+            convert({"-j", jobs, "a.txt", "missing.txt", "folder.txt", "c.txt", "b.txt"});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromLocal8Bit(r.err),
@@ -298,15 +310,18 @@ private slots:
         QVERIFY(!decodeJpeg(file("b.jpg")).isNull());
     }
 
-    // An output never replaces its input, nor another output of the same run.
+    // An output never replaces its input, nor another output of the same run, whichever
+    // processes convert them.
+    void outputsKeepTheirInputs_data() { addJobs(); }
     void outputsKeepTheirInputs() {
+        QFETCH(QString, jobs);
         const QByteArray text = codepage::encode(QStringLiteral("原文"));
         for (const char* name : {"poem.jpg", "poem.txt", "poem.md"}) {
             QFile f(file(QString::fromLatin1(name)));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(text);
         }
-        const Result r = convert({"poem.jpg", "poem.txt", "poem.md"});
+        const Result r = convert({"-j", jobs, "poem.jpg", "poem.txt", "poem.md"});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(QString::fromLocal8Bit(r.err),
                  QStringLiteral("poem.jpg: Cannot create file \"poem.jpg\". It is the text being "
@@ -315,6 +330,43 @@ private slots:
                                 "run was converted to it.\n"));
         QVERIFY(!decodeJpeg(file("poem.jpg")).isNull()); // poem.txt's picture
         QCOMPARE(readFile(file("poem.md")), text);
+    }
+
+    // Interrupted (Ctrl+C at a terminal, or a SIGINT to the converter alone), a batch leaves
+    // whole pictures only, no temporary, and no process of its own behind.
+    void interruptedLeavesNothingHalf_data() { addJobs(); }
+    void interruptedLeavesNothingHalf() {
+        QFETCH(QString, jobs);
+        constexpr int Texts = 24;
+        QStringList args{"-j", jobs, "--scale", "2"};
+        for (int i = 0; i < Texts; ++i) {
+            const QString name = QStringLiteral("t%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            writeText(name, Prose.repeated(60));
+            args << name;
+        }
+        QProcess p;
+        p.setWorkingDirectory(work_);
+        p.start(Converter, args);
+        QVERIFY(p.waitForStarted());
+        const auto pictures = [&] { return filesIn(work_).filter(QStringLiteral(".jpg")); };
+        // Stopped while a picture is being written, once one is whole.
+        QElapsedTimer waited;
+        waited.start();
+        while (!(filesIn(work_).filter(QStringLiteral(".zorna-")).size() && pictures().size()))
+            QVERIFY(p.state() == QProcess::Running && waited.elapsed() < 60000);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(pictures().size() < Texts);
+        for (const QString& name : filesIn(work_)) {
+            QVERIFY2(name.startsWith(QLatin1Char('t')), qPrintable(name)); // no temporary
+            if (name.endsWith(QLatin1String(".jpg")))
+                QVERIFY2(jpegIsWhole(file(name)), qPrintable(name));
+        }
+        // The workers have ended with the converter: nothing more appears.
+        const QStringList left = filesIn(work_);
+        QTest::qWait(300);
+        QCOMPARE(filesIn(work_), left);
     }
 
     // An old picture is replaced once the new one is whole; a picture that cannot be written
@@ -356,10 +408,9 @@ private slots:
         // reach wherever the build folder is.
         QTemporaryDir bin;
         const QString copy = bin.filePath("zorna-convert");
-        QVERIFY(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner | QFile::ReadGroup |
-                                                      QFile::ExeGroup | QFile::ReadOther |
-                                                      QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            bin.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(QFile::copy(Converter, copy));
         const Result r = convert({"-d", "ro", "x.txt"}, {}, copy, [] {
             if (::getuid() == 0 && ::setuid(65534) != 0)
@@ -511,7 +562,7 @@ private slots:
         if (QFontInfo(tahoma(14)).family() != QLatin1String("Tahoma"))
             QSKIP("needs Tahoma (fonts-wine)");
         const QStringList lines = {"中文汉字测试", "ABC Latin", "中文 and Latin 😀",
-                                   "😀🎉👍",       "",          "汉字 👨‍👩‍👧 完"};
+                                   "😀🎉👍",          "",          "汉字 👨‍👩‍👧 完"};
         const int pitch = laidOut(QStringLiteral("ABC")).first;
         QVERIFY(pitch > 0);
         const QByteArray locale = qgetenv("LC_ALL");
@@ -524,8 +575,8 @@ private slots:
         const auto png = [&](const QString& name, const QString& text, const char* where) {
             qputenv("LC_ALL", where);
             writeBytes(name + ".txt", text.toUtf8());
-            const Result r = convert({"--encoding", "UTF-8", "--no-footer", "--format", "png",
-                                      name + ".txt"});
+            const Result r =
+                convert({"--encoding", "UTF-8", "--no-footer", "--format", "png", name + ".txt"});
             return r.exitCode == 0 ? readFile(file(name + ".png")) : QByteArray();
         };
 
@@ -807,7 +858,7 @@ private slots:
         writeText("b.txt", QStringLiteral("二"));
         int master = -1, slave = -1;
         QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
-        QStringList args{"a.txt", "b.txt"};
+        QStringList args{"-j", "1", "a.txt", "b.txt"};
         if (quiet)
             args.prepend("--quiet");
         const Result r = convert(args, {}, Converter, [slave] { ::dup2(slave, STDERR_FILENO); });

@@ -45,9 +45,9 @@ class SharpTest : public QObject {
             return {-1, {}};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_SCALE_FACTOR");
-        const ProgramResult r = runProgram(QStringLiteral(ZORNA_CONVERT),
-                                           QStringList(args) << "-o" << in + ".jpg" << in,
-                                           root_.path(), {}, env);
+        const ProgramResult r =
+            runProgram(QStringLiteral(ZORNA_CONVERT),
+                       QStringList(args) << "-o" << in + ".jpg" << in, root_.path(), {}, env);
         return {r.exitCode, r.exitCode ? r.err : readFile(in + ".jpg")};
     }
 

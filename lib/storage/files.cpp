@@ -11,7 +11,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,6 +43,51 @@ QByteArray newTemporaryName() {
     for (int i = 0; i < 6; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return name + ".part";
+}
+
+// The temporaries being written, for a signal's handler: a save holds a slot from the temporary's
+// creation until it is renamed or removed. The handler only reads slots and calls unlinkat, both
+// safe in a handler; a slot read just after its rename names nothing and is passed over.
+constexpr int Free = -1, Filling = -2;
+struct Writing {
+    std::atomic<int> dir{Free};
+    char name[sizeof TemporaryPrefix + 16] = {};
+};
+std::array<Writing, 16> writing;
+
+class WritingSlot {
+public:
+    WritingSlot(int dir, const QByteArray& name) {
+        for (Writing& w : writing) {
+            int free = Free;
+            if (!w.dir.compare_exchange_strong(free, Filling))
+                continue;
+            std::memcpy(w.name, name.constData(), size_t(name.size()) + 1);
+            w.dir.store(dir);
+            slot_ = &w;
+            return;
+        }
+        // More saves at once than slots: this one is left to removeStrayTemporaries.
+    }
+    ~WritingSlot() {
+        if (slot_)
+            slot_->dir.store(Free);
+    }
+    WritingSlot(const WritingSlot&) = delete;
+    WritingSlot& operator=(const WritingSlot&) = delete;
+
+private:
+    Writing* slot_ = nullptr;
+};
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    for (const Writing& w : writing) {
+        const int dir = w.dir.load();
+        if (dir >= 0)
+            ::unlinkat(dir, w.name, 0);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 [[noreturn]] void cannotCreate(const QString& path, int error) {
@@ -137,6 +185,7 @@ bool save(const QString& given, QByteArrayView data, Existing existing) {
             break;
         // Taken for a stray and removed in the moment before the lock: start again.
     }
+    const WritingSlot slot(dir.get(), temporary);
     const auto discard = [&] { ::unlinkat(dir.get(), temporary.constData(), 0); };
 
     bool ok = writeAll(file.get(), data);
@@ -177,6 +226,14 @@ void saveWholeFile(const QString& path, QByteArrayView data) {
 
 bool saveNewFile(const QString& path, QByteArrayView data) {
     return save(path, data, Existing::Keep);
+}
+
+void removeTemporariesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 bool isTemporaryName(const QString& name) {

@@ -18,6 +18,10 @@ void saveWholeFile(const QString& path, QByteArrayView data);
 // does.
 bool saveNewFile(const QString& path, QByteArrayView data);
 
+// From now on an interrupt, a hang-up or a termination first removes the temporaries being written,
+// then ends the process as the signal would: nothing half written is left for a person to find.
+void removeTemporariesOnSignals();
+
 // Whether name is one of the temporaries' names.
 bool isTemporaryName(const QString& name);
 // Removes from folder the temporaries of writers that stopped before the end (a kill, a crash);
