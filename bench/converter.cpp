@@ -4,6 +4,7 @@
 #include "families.h"
 #include "measure.h"
 
+#include "lib/base/processors.h"
 #include "lib/conversion/conversion.h"
 #include "lib/picture/jpegwriter.h"
 #include "lib/picture/picture.h"
@@ -215,19 +216,25 @@ Converter measureConverter(TForm1& form, const QString& folder, const QString& p
         c.pngBytes = QFileInfo(png).size();
     }
 
-    // C2: a batch of posts in one process, against the window's W1 per conversion.
+    // C2: a batch of posts in one process and in one for each processor, against the window's
+    // W1 per conversion.
     const QString posts = folder + QStringLiteral("/posts");
     const QString pictures = folder + QStringLiteral("/pictures");
     QDir().mkpath(posts);
     QDir().mkpath(pictures);
     QStringList batch{convert, QStringLiteral("-q"), QStringLiteral("-d"), pictures};
+    QStringList batchAll = batch;
+    batch << QStringLiteral("-j") << QStringLiteral("1");
     for (int i = 0; i < Posts; ++i) {
         const QString post = posts + QStringLiteral("/post %1.txt").arg(i + 1);
         writeText(post, workloads::chineseProse(2000, 40, 200, 100 + unsigned(i)));
         batch << post;
+        batchAll << post;
     }
     c.posts = Posts;
     c.batch = timeProcess(batch);
+    c.batchAll = timeProcess(batchAll);
+    c.processors = base::processors();
     c.windowW1 = windowW1;
 
     // C3: peak memory of the tallest picture, and of pages as tall as a JPEG can be, above a
@@ -275,12 +282,18 @@ void printConverter(QTextStream& out, const Converter& c) {
         out << "   pango-view on the same text: " << format(c.pango.wall) << " ms, CPU "
             << format(c.pango.cpu) << " ms, peak " << format(c.pango.peakMb) << " MB, exit "
             << c.pango.exitCode << ", " << c.pngBytes << "-byte PNG\n";
-    const double perFile = c.batch.wall.median() / c.posts;
-    out << "C2 batch of " << c.posts
-        << " posts of 2,000 B in one process: " << format(c.batch.wall, 0) << " ms, CPU "
-        << format(c.batch.cpu, 0) << " ms, " << format(1000.0 / perFile, 0) << " files/s, "
-        << format(perFile) << " ms a file against the window's W1 " << format(c.windowW1)
-        << " ms: ratio " << format(perFile / c.windowW1, 2) << " (target 250 files/s)\n";
+    for (const bool all : {false, true}) {
+        const Timed& batch = all ? c.batchAll : c.batch;
+        const double perFile = batch.wall.median() / c.posts;
+        out << "C2 batch of " << c.posts << " posts of 2,000 B, "
+            << (all ? QStringLiteral("-j: %1 processes").arg(c.processors)
+                    : QStringLiteral("-j 1: one process"))
+            << ": " << format(batch.wall, 0) << " ms, CPU " << format(batch.cpu, 0) << " ms, "
+            << format(1000.0 / perFile, 0) << " files/s, " << format(perFile)
+            << " ms a file against the window's W1 " << format(c.windowW1)
+            << " ms: ratio " << format(perFile / c.windowW1, 2) << " (target "
+            << (all ? 250 : 200) << " files/s)\n";
+    }
     out << "C3 peak memory above a one-line conversion (" << format(c.oneLinePeak)
         << " MB): the tallest picture " << format(c.tallestPeak - c.oneLinePeak) << " MB, pages of "
         << JpegWriter::MaxDimension << " rows " << format(c.pagesPeak - c.oneLinePeak)

@@ -119,7 +119,9 @@ struct Converter {
     qint64 pngBytes = 0;
     // C2: a batch in one process, against the window's W1.
     int posts = 0;
-    Timed batch;
+    Timed batch;    // in one process (-j 1)
+    Timed batchAll; // in one process for each processor (-j by default)
+    int processors = 1;
     double windowW1 = 0;
     // C3: peak memory of a one-line text, the tallest picture and pages.
     double oneLinePeak = 0, tallestPeak = 0, pagesPeak = 0;

@@ -1,6 +1,7 @@
 #include "convert/workers.h"
 
 #include "convert/options.h"
+#include "lib/base/processors.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +15,8 @@
 #include <fcntl.h>
 #include <numeric>
 #include <poll.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -123,14 +122,6 @@ void InOrder::settle(int index, const Outcome& outcome) {
         anyFailed_ = anyFailed_ || done.failed;
         give_(next_++, done);
     }
-}
-
-int processorsToUse() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return int(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 std::vector<int> shareOut(const QStringList& inputs, const QString& outputDir, bool png,

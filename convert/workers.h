@@ -36,9 +36,6 @@ private:
     bool anyFailed_ = false;
 };
 
-// The processors this process may run on.
-int processorsToUse();
-
 // For each input, the worker of count that converts it. Inputs whose pictures (pages included)
 // could be the same file, or one another's input, go to the same worker, in their order.
 std::vector<int> shareOut(const QStringList& inputs, const QString& outputDir, bool png, int count);

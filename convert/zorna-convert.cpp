@@ -5,6 +5,7 @@
 #include "convert/options.h"
 #include "convert/workers.h"
 #include "lib/base/exception.h"
+#include "lib/base/processors.h"
 #include "lib/conversion/conversion.h"
 #include "lib/glyphs/prerender.h"
 #include "lib/longtext/longtext.h"
@@ -423,7 +424,7 @@ int main(int argc, char* argv[]) {
     const int jobs =
         role.number >= 0
             ? role.count
-            : qMin(options.jobs ? options.jobs : convert::processorsToUse(), int(inputs.size()));
+            : qMin(options.jobs ? options.jobs : base::processors(), int(inputs.size()));
     const std::vector<int> owners =
         jobs > 1 ? convert::shareOut(inputs, options.outputDir, options.stored.png, jobs)
                  : std::vector<int>(size_t(inputs.size()), 0);

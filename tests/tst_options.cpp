@@ -27,10 +27,13 @@ private slots:
             << QStringList() << false << int(Command::Convert)
             << QStringList{"inputs=-", QStringLiteral("width=%1").arg(width), "scale=1",
                            "page=0", "bytes=0", "png=0", "quality=75", "footer=1",
-                           "numbers=1"};
+                           "numbers=1", "jobs=0"};
         QTest::newRow("pages at ratio 2, two files")
             << QStringList{"--scale", "2", "--page-height", "2000", "a.txt", "b.txt"} << true
             << int(Command::Convert) << QStringList{"inputs=a.txt,b.txt", "scale=2", "page=2000"};
+        QTest::newRow("a batch in three processes")
+            << QStringList{"-j", "3", "a.txt", "b.txt"} << false << int(Command::Convert)
+            << QStringList{"jobs=3"};
         QTest::newRow("pages without numbers")
             << QStringList{"--page-height", "2000", "--no-page-numbers", "a.txt"} << false
             << int(Command::Convert) << QStringList{"page=2000", "numbers=0"};
@@ -120,6 +123,7 @@ private slots:
         refused("not a colour", {"--color", "nocolour", "a"},
                 "--color: 'nocolour' is not a colour (a name or #rrggbb)");
         refused("no format", {"--format", "gif", "a"}, "--format: 'gif' is not jpeg or png");
+        refused("no processes", {"--jobs", "0", "a"}, "--jobs: '0' is not a number from 1 to 256");
     }
 
     void commandLine() {
@@ -154,6 +158,7 @@ private slots:
             QStringLiteral("numbers=%1").arg(o.pageNumbers),
             "dir=" + o.outputDir,
             "output=" + o.output,
+            QStringLiteral("jobs=%1").arg(o.jobs),
         };
         for (const QString& pair : expected)
             QVERIFY2(values.contains(pair), qPrintable(pair + " not in " + values.join(' ')));

@@ -11,6 +11,8 @@
 //   QT_NO_FT_CACHE=1), under both font set-ups; if they pass, add the version to the list.
 #include "lib/glyphs/prerender.h"
 
+#include "lib/base/processors.h"
+
 #include <QGlyphRun>
 #include <QHash>
 #include <QTextLayout>
@@ -26,7 +28,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -183,15 +184,7 @@ constexpr qsizetype ShareFrom = 64;
 
 // How many threads a run of glyphs is shared among, this one included.
 int threadCount() {
-    static const int count = [] {
-        // The processors this process may run on, which a container or taskset may limit.
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        const int n = sched_getaffinity(0, sizeof set, &set) == 0
-                          ? CPU_COUNT(&set)
-                          : int(std::thread::hardware_concurrency());
-        return std::clamp(n, 1, 4);
-    }();
+    static const int count = std::clamp(base::processors(), 1, 4);
     return count;
 }
 
