@@ -290,9 +290,8 @@ void printConverter(QTextStream& out, const Converter& c) {
                     : QStringLiteral("-j 1: one process"))
             << ": " << format(batch.wall, 0) << " ms, CPU " << format(batch.cpu, 0) << " ms, "
             << format(1000.0 / perFile, 0) << " files/s, " << format(perFile)
-            << " ms a file against the window's W1 " << format(c.windowW1)
-            << " ms: ratio " << format(perFile / c.windowW1, 2) << " (target "
-            << (all ? 250 : 200) << " files/s)\n";
+            << " ms a file against the window's W1 " << format(c.windowW1) << " ms: ratio "
+            << format(perFile / c.windowW1, 2) << " (target " << (all ? 250 : 200) << " files/s)\n";
     }
     out << "C3 peak memory above a one-line conversion (" << format(c.oneLinePeak)
         << " MB): the tallest picture " << format(c.tallestPeak - c.oneLinePeak) << " MB, pages of "

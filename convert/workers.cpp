@@ -2,6 +2,7 @@
 
 #include "convert/options.h"
 #include "lib/base/processors.h"
+#include "lib/storage/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,18 +38,6 @@ QString fileKey(const QString& path) {
     if (m.hasMatch())
         key = key.left(m.capturedStart()) + m.captured(1);
     return key;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 // The workers, for the handler that passes a signal on to them.

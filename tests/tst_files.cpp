@@ -383,16 +383,15 @@ private slots:
         QTest::addColumn<int>("delay");         // ms after the child starts converting
         QTest::addColumn<int>("finals");        // files under a final name afterwards; -1: any
         QTest::addColumn<int>("temporaries");   // -1: any
-        QTest::newRow("picture half written") << QByteArray("write 1") << 0 << 0 << 1;
-        QTest::newRow("picture written, not flushed") << QByteArray("fdatasync 1") << 0 << 0 << 1;
-        QTest::newRow("picture flushed, not renamed") << QByteArray("rename 1") << 0 << 0 << 1;
-        QTest::newRow("picture renamed, folder not flushed")
-            << QByteArray("fsync 1") << 0 << 1 << 0;
-        QTest::newRow("text copy half written") << QByteArray("write 2") << 0 << 1 << 1;
-        QTest::newRow("text copy written, not flushed") << QByteArray("fdatasync 2") << 0 << 1 << 1;
-        QTest::newRow("text copy flushed, not renamed") << QByteArray("rename 2") << 0 << 1 << 1;
-        QTest::newRow("text copy renamed, folder not flushed")
-            << QByteArray("fsync 2") << 0 << 2 << 0;
+        // Both files are written and flushed at once, each under its temporary name; then the
+        // picture is renamed, the copy, and the folder flushed once.
+        QTest::newRow("one file half written") << QByteArray("write 1") << 0 << 0 << 2;
+        QTest::newRow("the other half written") << QByteArray("write 2") << 0 << 0 << 2;
+        QTest::newRow("one file written, not flushed") << QByteArray("fdatasync 1") << 0 << 0 << 2;
+        QTest::newRow("the other not flushed") << QByteArray("fdatasync 2") << 0 << 0 << 2;
+        QTest::newRow("both flushed, not renamed") << QByteArray("rename 1") << 0 << 0 << 2;
+        QTest::newRow("picture renamed, text copy not") << QByteArray("rename 2") << 0 << 1 << 1;
+        QTest::newRow("both renamed, folder not flushed") << QByteArray("fsync 1") << 0 << 2 << 0;
         for (int delay : {0, 50, 100, 150, 200, 250})
             QTest::addRow("after %d ms", delay) << QByteArray() << delay << -1 << -1;
     }

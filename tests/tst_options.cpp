@@ -25,9 +25,11 @@ private slots:
         const int width = textarea::PictureWidth;
         QTest::newRow("defaults: standard input to output")
             << QStringList() << false << int(Command::Convert)
-            << QStringList{"inputs=-", QStringLiteral("width=%1").arg(width), "scale=1",
-                           "page=0", "bytes=0", "png=0", "quality=75", "footer=1",
-                           "numbers=1", "jobs=0"};
+            << QStringList{"inputs=-",   QStringLiteral("width=%1").arg(width),
+                           "scale=1",    "page=0",
+                           "bytes=0",    "png=0",
+                           "quality=75", "footer=1",
+                           "numbers=1",  "jobs=0"};
         QTest::newRow("pages at ratio 2, two files")
             << QStringList{"--scale", "2", "--page-height", "2000", "a.txt", "b.txt"} << true
             << int(Command::Convert) << QStringList{"inputs=a.txt,b.txt", "scale=2", "page=2000"};
@@ -42,8 +44,8 @@ private slots:
             << QStringList{"page=65500", "bytes=20000", "quality=75"};
         QTest::newRow("a platform")
             << QStringList{"--for", "x", "a.txt"} << false << int(Command::Convert)
-            << QStringList{"scale=2", "page=4096", "exact=0", "bytes=5000000", "post=4",
-                           "platform=X"};
+            << QStringList{"scale=2",       "page=4096", "exact=0",
+                           "bytes=5000000", "post=4",    "platform=X"};
         QTest::newRow("a platform's pixels")
             << QStringList{"--for", "mastodon", "a.txt"} << false << int(Command::Convert)
             << QStringList{"scale=2", "page=7722", "bytes=16000000", "post=4"};
@@ -71,15 +73,19 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << true << int(Command::Print)
                               << QStringList{"--page-height <PIXELS>", "--scale <RATIO>"};
         QTest::newRow("platforms") << QStringList{"--for", "list"} << false << int(Command::Print)
-                                   << QStringList{"weibo (Weibo)", "x (X)", "mastodon (Mastodon)",
+                                   << QStringList{"weibo (Weibo)",
+                                                  "x (X)",
+                                                  "mastodon (Mastodon)",
                                                   "xiaohongshu (Xiaohongshu)",
                                                   "reported by third parties",
-                                                  "no official figure", "X API documentation"};
+                                                  "no official figure",
+                                                  "X API documentation"};
         QTest::newRow("version") << QStringList{"--version"} << true << int(Command::Print)
                                  << QStringList{QCoreApplication::applicationVersion()};
         const auto refused = [](const char* name, const QStringList& args, const QString& says,
                                 bool terminal = false) {
-            QTest::newRow(name) << args << terminal << int(Command::UsageError) << QStringList{says};
+            QTest::newRow(name) << args << terminal << int(Command::UsageError)
+                                << QStringList{says};
         };
         refused("unknown option", {"--bogus"}, "Unknown option 'bogus'.");
         refused("quality of a PNG", {"--format", "png", "--quality", "90", "a.txt"},
@@ -116,8 +122,8 @@ private slots:
                 "--width or --scale)");
         refused("a platform's pages to standard output", {"--for", "mastodon"},
                 "--for writes files: give --output");
-        refused("picture to a terminal", {}, "will not write a picture to a terminal: give --output",
-                true);
+        refused("picture to a terminal", {},
+                "will not write a picture to a terminal: give --output", true);
         refused("unknown encoding", {"--encoding", "NOPE-1", "a"},
                 "--encoding: 'NOPE-1' is not an encoding iconv knows");
         refused("not a colour", {"--color", "nocolour", "a"},

@@ -18,9 +18,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <limits>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -112,21 +115,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, QByteArrayView data) {
-    const char* p = data.data();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 int renameNoReplace(int dir, const char* from, const char* to) {
     if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0)
         return 0;
@@ -138,6 +126,48 @@ int renameNoReplace(int dir, const char* from, const char* to) {
     ::unlinkat(dir, from, 0);
     return 0;
 }
+
+// A new file of this program's own in dir, under a temporary name, open for writing and locked.
+// The lock, held until the file has its final name, tells a start-up that it is not a stray; a
+// signal's handler removes it while it has its temporary name.
+class Temporary {
+public:
+    Temporary(int dir, const QString& given) : dir_(dir) {
+        for (;;) {
+            name_ = newTemporaryName();
+            file_.reset(
+                ::openat(dir, name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (file_.get() < 0 && errno == EEXIST)
+                continue;
+            if (file_.get() < 0)
+                cannotCreate(given, errno);
+            struct stat st {};
+            if (::flock(file_.get(), LOCK_EX) == 0 && ::fstat(file_.get(), &st) == 0 &&
+                st.st_nlink > 0)
+                break;
+            // Taken for a stray and removed in the moment before the lock: start again.
+        }
+        slot_.emplace(dir, name_);
+    }
+    // Gone unless it was given its final name (a name it no longer has).
+    ~Temporary() { remove(); }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    int get() const { return file_.get(); }
+    const char* name() const { return name_.constData(); }
+    void remove() { ::unlinkat(dir_, name_.constData(), 0); }
+    void close() { file_.reset(); }
+    // Writes data and flushes it to disk.
+    bool write(QByteArrayView data) const {
+        return writeAll(file_.get(), data) && ::fdatasync(file_.get()) == 0;
+    }
+
+private:
+    int dir_;
+    QByteArray name_;
+    Descriptor file_;
+    std::optional<WritingSlot> slot_;
+};
 
 enum class Existing { Replace, Keep };
 
@@ -169,24 +199,8 @@ bool save(const QString& given, QByteArrayView data, Existing existing) {
     if (dir.get() < 0)
         cannotCreate(given, errno);
 
-    // The lock, held until the file has its final name, tells a start-up that it is not a stray.
-    QByteArray temporary;
-    Descriptor file;
-    for (;;) {
-        temporary = newTemporaryName();
-        file.reset(::openat(dir.get(), temporary.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno == EEXIST)
-            continue;
-        if (file.get() < 0)
-            cannotCreate(given, errno);
-        struct stat st {};
-        if (::flock(file.get(), LOCK_EX) == 0 && ::fstat(file.get(), &st) == 0 && st.st_nlink > 0)
-            break;
-        // Taken for a stray and removed in the moment before the lock: start again.
-    }
-    const WritingSlot slot(dir.get(), temporary);
-    const auto discard = [&] { ::unlinkat(dir.get(), temporary.constData(), 0); };
+    Temporary file(dir.get(), given);
+    const auto discard = [&] { file.remove(); };
 
     bool ok = writeAll(file.get(), data);
     if (ok) {
@@ -197,10 +211,9 @@ bool save(const QString& given, QByteArrayView data, Existing existing) {
         discard();
         throw Exception(QStringLiteral("Stream write error"));
     }
-    const int renamed =
-        existing == Existing::Replace
-            ? ::renameat(dir.get(), temporary.constData(), dir.get(), finalName.constData())
-            : renameNoReplace(dir.get(), temporary.constData(), finalName.constData());
+    const int renamed = existing == Existing::Replace
+                            ? ::renameat(dir.get(), file.name(), dir.get(), finalName.constData())
+                            : renameNoReplace(dir.get(), file.name(), finalName.constData());
     if (renamed != 0) {
         const int error = errno;
         discard();
@@ -208,7 +221,7 @@ bool save(const QString& given, QByteArrayView data, Existing existing) {
             return false;
         cannotCreate(given, error);
     }
-    file.reset(); // the data is on disk already: closing has nothing left to report
+    file.close(); // the data is on disk already: closing has nothing left to report
     ProfileStage stage(&ConversionProfile::flush);
     if (::fsync(dir.get()) != 0) {
         // The name might not survive a power cut; a file that may vanish is not reported saved.
@@ -219,6 +232,21 @@ bool save(const QString& given, QByteArrayView data, Existing existing) {
 }
 
 } // namespace
+
+bool writeAll(int fd, QByteArrayView data) {
+    const char* p = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
 
 void saveWholeFile(const QString& path, QByteArrayView data) {
     save(path, data, Existing::Replace);
@@ -316,19 +344,82 @@ QString timeStamp(const QDateTime& when) {
 
 QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView picture,
                     QByteArrayView copy) {
+    const auto pathOf = [&](const QDateTime& when, const char* extension) {
+        return folder + QLatin1Char('/') + timeStamp(when) + QLatin1String(extension);
+    };
+    const Descriptor dir(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        cannotCreate(pathOf(from, ".jpg"), errno);
+    Temporary pictureFile(dir.get(), pathOf(from, ".jpg"));
+    Temporary copyFile(dir.get(), pathOf(from, ".txt"));
+    const auto discard = [&] {
+        pictureFile.remove();
+        copyFile.remove();
+    };
+
+    // Both written and flushed at once, the copy on a thread of its own: the disk takes both in
+    // about the time of one.
+    bool pictureWritten = false, copyWritten = false;
+    {
+        ProfileStage stage(&ConversionProfile::flush);
+        std::future<bool> copyDone;
+        try {
+            copyDone = std::async(std::launch::async, [&] { return copyFile.write(copy); });
+        } catch (const std::system_error&) {
+        }
+        pictureWritten = pictureFile.write(picture);
+        copyWritten = copyDone.valid() ? copyDone.get() : copyFile.write(copy);
+    }
+    if (!pictureWritten) {
+        discard();
+        throw Exception(QStringLiteral("Stream write error"));
+    }
+
     // When a pair of this second is there (two conversions in one second, a clock set back), the
     // next free second names this one.
     for (QDateTime when = from;; when = when.addSecs(1)) {
-        const QString stamp = timeStamp(when);
-        const QString base = folder + QLatin1Char('/') + stamp;
-        const QString picturePath = base + QStringLiteral(".jpg");
-        const QString copyPath = base + QStringLiteral(".txt");
-        if (QFileInfo::exists(picturePath) || QFileInfo::exists(copyPath))
+        const QString picturePath = pathOf(when, ".jpg"), copyPath = pathOf(when, ".txt");
+        const QByteArray pictureName = QFile::encodeName(QFileInfo(picturePath).fileName());
+        const QByteArray copyName = QFile::encodeName(QFileInfo(copyPath).fileName());
+        if (::faccessat(dir.get(), copyName.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        if (!saveNewFile(picturePath, picture))
-            continue; // taken in the meantime, by another copy of the program
-        if (saveNewFile(copyPath, copy))
-            return stamp;
-        QFile::remove(picturePath); // both files of a pair carry one stamp
+        if (renameNoReplace(dir.get(), pictureFile.name(), pictureName.constData()) != 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                continue; // taken, perhaps in the meantime by another copy of the program
+            discard();
+            cannotCreate(picturePath, error);
+        }
+        int copyError = copyWritten ? 0 : -1;
+        if (copyWritten && renameNoReplace(dir.get(), copyFile.name(), copyName.constData()) != 0) {
+            copyError = errno;
+            if (copyError == EEXIST) {
+                // Both files of a pair carry one stamp: the picture goes back for the next.
+                if (::renameat(dir.get(), pictureName.constData(), dir.get(), pictureFile.name()) ==
+                    0)
+                    continue;
+                copyError = errno;
+            }
+        }
+        pictureFile.close();
+        copyFile.close();
+        ProfileStage stage(&ConversionProfile::flush);
+        if (::fsync(dir.get()) != 0) {
+            // The names might not survive a power cut; files that may vanish are not saved.
+            ::unlinkat(dir.get(), pictureName.constData(), 0);
+            if (copyError == 0)
+                ::unlinkat(dir.get(), copyName.constData(), 0);
+            copyFile.remove();
+            throw Exception(QStringLiteral("Stream write error"));
+        }
+        // When the copy cannot be written the picture stays, as it was written.
+        if (copyError != 0) {
+            copyFile.remove();
+            if (copyError < 0)
+                throw Exception(QStringLiteral("Stream write error"));
+            cannotCreate(copyPath, copyError);
+        }
+        return timeStamp(when);
     }
 }

@@ -18,6 +18,9 @@ void saveWholeFile(const QString& path, QByteArrayView data);
 // does.
 bool saveNewFile(const QString& path, QByteArrayView data);
 
+// Writes the whole of data to the descriptor, through short writes and interruptions.
+bool writeAll(int fd, QByteArrayView data);
+
 // From now on an interrupt, a hang-up or a termination first removes the temporaries being written,
 // then ends the process as the signal would: nothing half written is left for a person to find.
 void removeTemporariesOnSignals();
@@ -38,5 +41,6 @@ QString timeStamp(const QDateTime& when);
 // Saves picture as STAMP.jpg and copy as STAMP.txt in folder, under the stamp of the first second
 // from `from` on for which neither name exists; returns the stamp. Nothing is ever replaced. A
 // failure throws as saveNewFile does; when the copy fails the picture stays, as it was written.
+// Both files are written and flushed at once, then named, and the folder is flushed once.
 QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView picture,
                     QByteArrayView copy);
