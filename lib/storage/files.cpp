@@ -157,10 +157,8 @@ public:
     const char* name() const { return name_.constData(); }
     void remove() { ::unlinkat(dir_, name_.constData(), 0); }
     void close() { file_.reset(); }
-    // Writes data and flushes it to disk.
-    bool write(QByteArrayView data) const {
-        return writeAll(file_.get(), data) && ::fdatasync(file_.get()) == 0;
-    }
+    bool write(QByteArrayView data) const { return writeAll(file_.get(), data); }
+    bool flush() const { return ::fdatasync(file_.get()) == 0; }
 
 private:
     int dir_;
@@ -362,14 +360,16 @@ QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView
     // about the time of one.
     bool pictureWritten = false, copyWritten = false;
     {
-        ProfileStage stage(&ConversionProfile::flush);
         std::future<bool> copyDone;
         try {
-            copyDone = std::async(std::launch::async, [&] { return copyFile.write(copy); });
+            copyDone = std::async(std::launch::async,
+                                  [&] { return copyFile.write(copy) && copyFile.flush(); });
         } catch (const std::system_error&) {
         }
         pictureWritten = pictureFile.write(picture);
-        copyWritten = copyDone.valid() ? copyDone.get() : copyFile.write(copy);
+        ProfileStage stage(&ConversionProfile::flush);
+        pictureWritten = pictureWritten && pictureFile.flush();
+        copyWritten = copyDone.valid() ? copyDone.get() : copyFile.write(copy) && copyFile.flush();
     }
     if (!pictureWritten) {
         discard();
