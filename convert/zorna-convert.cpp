@@ -361,7 +361,7 @@ private:
         saveWholeFile(path, bytes);
     }
 
-    // An output never replaces its own input, nor a picture written earlier in this run.
+    // An output never replaces its own input, nor a picture the same command wrote earlier.
     void claim(const QString& input, const QString& picture) {
         if (input != QLatin1String("-") && sameFile(input, picture))
             throw Exception(QStringLiteral("Cannot create file \"%1\". It is the text being "
