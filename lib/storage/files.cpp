@@ -198,23 +198,19 @@ bool save(const QString& given, QByteArrayView data, Existing existing) {
         cannotCreate(given, errno);
 
     Temporary file(dir.get(), given);
-    const auto discard = [&] { file.remove(); };
 
-    bool ok = writeAll(file.get(), data);
+    bool ok = file.write(data);
     if (ok) {
         ProfileStage stage(&ConversionProfile::flush);
-        ok = ::fdatasync(file.get()) == 0;
+        ok = file.flush();
     }
-    if (!ok) {
-        discard();
+    if (!ok)
         throw Exception(QStringLiteral("Stream write error"));
-    }
     const int renamed = existing == Existing::Replace
                             ? ::renameat(dir.get(), file.name(), dir.get(), finalName.constData())
                             : renameNoReplace(dir.get(), file.name(), finalName.constData());
     if (renamed != 0) {
         const int error = errno;
-        discard();
         if (existing == Existing::Keep && error == EEXIST)
             return false;
         cannotCreate(given, error);
@@ -351,10 +347,6 @@ QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView
         cannotCreate(pathOf(from, ".jpg"), errno);
     Temporary pictureFile(dir.get(), pathOf(from, ".jpg"));
     Temporary copyFile(dir.get(), pathOf(from, ".txt"));
-    const auto discard = [&] {
-        pictureFile.remove();
-        copyFile.remove();
-    };
 
     // Both written and flushed at once, the copy on a thread of its own: the disk takes both in
     // about the time of one.
@@ -371,10 +363,8 @@ QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView
         pictureWritten = pictureWritten && pictureFile.flush();
         copyWritten = copyDone.valid() ? copyDone.get() : copyFile.write(copy) && copyFile.flush();
     }
-    if (!pictureWritten) {
-        discard();
+    if (!pictureWritten)
         throw Exception(QStringLiteral("Stream write error"));
-    }
 
     // When a pair of this second is there (two conversions in one second, a clock set back), the
     // next free second names this one.
@@ -388,7 +378,6 @@ QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView
             const int error = errno;
             if (error == EEXIST)
                 continue; // taken, perhaps in the meantime by another copy of the program
-            discard();
             cannotCreate(picturePath, error);
         }
         int copyError = copyWritten ? 0 : -1;
