@@ -3,12 +3,13 @@
 // messages with nothing left behind. Anything else aborts.
 //
 // Input: the first byte picks the text area's font size (low 4 bits) and whether the text is
-// repeated to pass the length limit (high bit); the rest is the text.
+// repeated past the length limit (high bit); the rest is the text.
 
 #include "bounded.h"
 #include "lib/application/application.h"
 #include "lib/application/dialogs.h"
 #include "lib/base/exception.h"
+#include "lib/conversion/conversion.h"
 #include "lib/start/start.h"
 #include "lib/text/codepage.h"
 #include "lib/textarea/memo.h"
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memo->setFont(font);
     QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     if (data[0] & 0x80)
-        text = text.repeated(25);
+        text = text.repeated(conversion::MaxTextLength / qMax(text.size(), qsizetype(1)) + 1);
     memo->SetText(text);
     const QString before = memo->Text();
     message.clear();
