@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     TMemo* memo = form->Memo1;
+    // The last input's text, which a refusal leaves, is not laid out again in the new font.
+    memo->SetText(QString());
     QFont font = memo->font();
     const int pixels = PixelSizes[data[0] & 0x0F];
     font.setPixelSize(pixels ? pixels : 14);
