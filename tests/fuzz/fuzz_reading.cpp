@@ -6,8 +6,9 @@
 // faces need), and the cheap lower bound of its height never passes the height it takes.
 // Anything else aborts.
 //
-// Input: the first byte picks GBK (bit 0) and how many times the rest is repeated (bits 1-3:
-// 1 to 128 times, for long runs); the rest is the file.
+// Input: the first byte picks GBK (bit 0); the rest is the file, repeated until it holds as many
+// characters as are laid out. Every input costs about the same then: one that costs in proportion
+// to its length lets the target slow down as the corpus fills with long inputs.
 
 #include "bounded.h"
 #include "lib/longtext/longtext.h"
@@ -51,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::setlocale(LC_ALL, locale))
         fail("locale missing");
     codepage::useLocale(locale);
-    QByteArray bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
-                           .repeated(1 << ((data[0] >> 1) & 7));
+    const QByteArray file(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    // Four bytes a character at most (UTF-32).
+    const QByteArray bytes =
+        file.repeated(4 * MostCharacters / qMax(file.size(), qsizetype(1)) + 1);
 
     if (!textfile::looksLikeText(bytes))
         return 0;
