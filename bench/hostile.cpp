@@ -1,7 +1,8 @@
 // H1 to H3: what a script may hand over. H1: each hostile kind pasted into the window at its
-// limit of 100,000 bytes and converted (or refused). H2: the converter on unbreakable lines and
-// a book with pages, time and peak memory. H3: a soak of 1,000 mixed files in one converter
-// process: its peak after 100 files and after 1,000, with few descriptors allowed.
+// limit of 100,000 bytes and converted (or refused). H2: the converter on unbreakable lines, a
+// line of emoji families and a book with pages, time and peak memory. H3: a soak of 1,000 mixed
+// files in one converter process: its peak after 100 files and after 1,000, with few
+// descriptors allowed.
 
 #include "families.h"
 
@@ -113,6 +114,10 @@ int hostileAlone(TForm1& form, const QString& folder, QTextStream& out) {
                     runProcess(paged + QStringList{file("a250k.txt", QByteArray(250000, 'a'))})});
     rows.push_back({QStringLiteral("unbreakable line, 1,000,000 characters"),
                     runProcess(paged + QStringList{file("a1m.txt", QByteArray(1000000, 'a'))})});
+    rows.push_back(
+        {QStringLiteral("one line of 40,000 emoji families, 1 MB"),
+         runProcess(paged +
+                    QStringList{file("families.txt", codepage::encode(Family.repeated(40000)))})});
     const QByteArray book =
         codepage::encode(workloads::chineseProse(6300000, 40, 2000, 19)).left(6300000);
     rows.push_back({QStringLiteral("book, 6.3 MB, with pages"),
@@ -128,7 +133,9 @@ int hostileAlone(TForm1& form, const QString& folder, QTextStream& out) {
     for (const ConverterRow& r : rows)
         converter.add({r.name, r.run.ms, r.run.cpuMs, r.run.peakMb, double(r.run.exitCode)});
     converter.print(out);
-    out << "\n";
+    out << "The unbreakable line of 1,000,000 characters against 250,000: "
+        << format(rows[1].run.ms / rows[0].run.ms, 2) << " x the time (target 5); the emoji "
+        << "families " << format(rows[2].run.ms / 1000, 1) << " s (target 5 s)\n\n";
     out.flush();
 
     // H3: 1,000 mixed files, some refused; 64 descriptors allowed, so that a descriptor kept

@@ -742,6 +742,18 @@ private slots:
         QTest::newRow("every sub-pixel place") << fractions << QStringList();
         QTest::newRow("bold") << fractions << QStringList{"--bold"};
         QTest::newRow("large") << Prose << QStringList{"--size", "40"};
+        // Emoji metrics kept while shaping, and lines shaped before they are drawn: among text,
+        // and one paragraph of them long enough to be cut, at both ratios.
+        const QStringList sequences = {
+            QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"),
+            QStringLiteral("\U0001F600"), QStringLiteral("\u2764\uFE0F"),
+            QStringLiteral("\U0001F1E8\U0001F1F3"), QStringLiteral("\U0001F44D\U0001F3FD")};
+        QString emoji;
+        for (qsizetype i = 0; i * 20 < Prose.size(); ++i)
+            emoji += Prose.mid(i * 20, 20) + sequences[i % sequences.size()];
+        emoji += QLatin1Char('\n') + sequences.join(QString()).repeated(300);
+        QTest::newRow("emoji") << emoji << QStringList();
+        QTest::newRow("emoji at scale 2") << emoji << QStringList{"--scale", "2"};
     }
 
     void glyphsAsQtRendersThem() {

@@ -1,5 +1,6 @@
 #include "lib/emoji/emoji.h"
 
+#include "lib/glyphs/prerender.h"
 #include "lib/text/codepoints.h"
 
 #include <QFontDatabase>
@@ -152,9 +153,11 @@ void EmojiHighlighter::prepare() {
         run = emoji;
         run.setStyleStrategy(QFont::NoFontMerging);
         face_ = QRawFont::fromFont(run);
+        runFont_ = run;
     }
     format_ = format;
     ready_ = true;
+    kept_ = false;
 }
 
 void EmojiHighlighter::highlightBlock(const QString& text) {
@@ -176,7 +179,15 @@ void EmojiHighlighter::highlightBlock(const QString& text) {
         const char32_t base = first.isHighSurrogate() && run.length > 1
                                   ? QChar::surrogateToUcs4(first, text.at(run.start + 1))
                                   : first.unicode();
-        if (face_.supportsCharacter(uint(base)))
-            setFormat(run.start, run.length, format_);
+        if (!face_.supportsCharacter(uint(base)))
+            continue;
+        setFormat(run.start, run.length, format_);
+        if (!kept_) {
+            // The face of the emoji runs, and the one the text's own faces fall back on for
+            // them: the text is laid out without its formats first, as it is set.
+            prerender::keepBitmapMetrics(runFont_, base);
+            prerender::keepBitmapMetrics(document()->defaultFont(), base);
+            kept_ = true;
+        }
     }
 }

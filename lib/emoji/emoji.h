@@ -46,5 +46,7 @@ private:
 
     QTextCharFormat format_;
     QRawFont face_;
+    QFont runFont_;      // format_'s font, whole
+    bool kept_ = false;  // the faces' metrics kept, for this font
     bool ready_ = false; // format_ and face_ made for the document's font
 };

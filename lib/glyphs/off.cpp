@@ -8,5 +8,9 @@ void prepare(const QFont&, QStringView, Cores) {}
 void forPainting(const QTextLayout&, int, int, Cores) {}
 void forPainting(const QList<const QTextLayout*>&) {}
 void release() {}
+void keepBitmapMetrics(const QFont&, char32_t) {}
+void shapeForPainting(const QTextLayout&, int, int) {}
+PaintingBitmaps::PaintingBitmaps() = default;
+PaintingBitmaps::~PaintingBitmaps() = default;
 
 } // namespace prerender

@@ -6,6 +6,10 @@
 // - QFontEngineFT::loadGlyph: the load flags copied from it (Engine::loadFlags), the FreeType
 //   calls it makes in turn for an outline (rendered() and hint() below make the same), and the
 //   metrics it stores in a Glyph and in the glyph set the layout reads;
+// - colour bitmap faces (keepBitmapMetrics): that Qt still turns their cache off, that shaping
+//   (recalcAdvances, boundingBox) keeps metrics alone in the default glyph set when it is on, and
+//   that painting reads the switch (hasInternalCaching, loadGlyphSet) only inside
+//   PaintingBitmaps, after shapeForPainting;
 // - then run the parity tests: tst_warmup (metricsAsQtLoadsThem, samePictureOnceReady) and
 //   tst_convert (glyphsAsQtRendersThem: the converter's pictures against Qt's own with
 //   QT_NO_FT_CACHE=1), under both font set-ups; if they pass, add the version to the list.
@@ -13,6 +17,7 @@
 
 #include "lib/base/processors.h"
 
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHash>
 #include <QTextLayout>
@@ -51,6 +56,7 @@ struct Engine : QFontEngineFT {
                FT_LOAD_NO_BITMAP | (fe->*(&Engine::forceAutoHint) ? FT_LOAD_FORCE_AUTOHINT : 0);
     }
     static const QFreetypeFace* faceOf(const QFontEngineFT* fe) { return fe->*(&Engine::freetype); }
+    static void setCache(QFontEngineFT* fe, bool on) { fe->*(&Engine::cacheEnabled) = on; }
 };
 
 // The glyph set Qt's layout reads is private; an explicit instantiation may name it.
@@ -597,6 +603,79 @@ void forPainting(const QTextLayout& layout, int first, int end, Cores cores) {
 
 void release() {
     state.kept.clear();
+}
+
+namespace {
+
+// The colour bitmap engines whose metrics Qt keeps, each held while it is listed. Fonts are the
+// GUI thread's.
+struct BitmapEngines {
+    std::vector<QFontEngineFT*> engines;
+    int painting = 0;
+
+    void setCaching(bool on) {
+        for (QFontEngineFT* fe : engines)
+            Engine::setCache(fe, on);
+    }
+    // Engines that only this list holds go.
+    void dropUnused(bool all = false) {
+        std::erase_if(engines, [all](QFontEngineFT* fe) {
+            if (!all && fe->ref.loadRelaxed() > 1)
+                return false;
+            Engine::setCache(fe, false);
+            if (!fe->ref.deref())
+                delete fe;
+            return true;
+        });
+    }
+};
+BitmapEngines bitmapEngines;
+
+} // namespace
+
+void keepBitmapMetrics(const QFont& font, char32_t c) {
+    const int script = QChar::script(c);
+    QFontEngine* fe = QFontPrivate::get(font)->engineForScript(
+        script <= QChar::Script_Latin ? int(QChar::Script_Common) : script);
+    if (fe && fe->type() == QFontEngine::Multi) {
+        auto* multi = static_cast<QFontEngineMulti*>(fe);
+        fe = multi->engine(QFontEngineMulti::highByte(multi->glyphIndex(c)));
+    }
+    if (!fe || fe->type() != QFontEngine::Freetype)
+        return;
+    auto* ft = static_cast<QFontEngineFT*>(fe);
+    // Qt's cache turned off by hand (QT_NO_FT_CACHE) stays off.
+    if (qEnvironmentVariableIntValue("QT_NO_FT_CACHE") != 0)
+        return;
+    std::vector<QFontEngineFT*>& engines = bitmapEngines.engines;
+    if (!ft->isScalableBitmap() || std::find(engines.begin(), engines.end(), ft) != engines.end())
+        return;
+    if (engines.empty()) // before Qt's fonts and FreeType go
+        qAddPostRoutine([] { bitmapEngines.dropUnused(true); });
+    bitmapEngines.dropUnused();
+    ft->ref.ref();
+    engines.push_back(ft);
+    Engine::setCache(ft, bitmapEngines.painting == 0);
+}
+
+void shapeForPainting(const QTextLayout& layout, int first, int end) {
+    // A layout that keeps its shaped glyphs shaped them as it was laid out; emoji are formats.
+    if (bitmapEngines.engines.empty() || layout.cacheEnabled() || layout.formats().isEmpty())
+        return;
+    QTextEngine* engine = layout.engine();
+    end = std::min(end, int(engine->lines.size()));
+    for (int i = std::max(first, 0); i < end; ++i)
+        engine->shapeLine(engine->lines[i]);
+}
+
+PaintingBitmaps::PaintingBitmaps() {
+    if (bitmapEngines.painting++ == 0)
+        bitmapEngines.setCaching(false);
+}
+
+PaintingBitmaps::~PaintingBitmaps() {
+    if (--bitmapEngines.painting == 0)
+        bitmapEngines.setCaching(true);
 }
 
 } // namespace prerender

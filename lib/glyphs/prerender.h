@@ -31,4 +31,24 @@ void forPainting(const QList<const QTextLayout*>& layouts);
 // Lets go of the kept outlines.
 void release();
 
+// Qt keeps no glyphs of a colour bitmap face (emoji), so that shaping a line decodes the picture
+// of each of its emoji again, for its width alone: a line of emoji cost a millisecond each.
+// Qt's cache drawn from keeps the unscaled pictures and draws them unscaled, though. So Qt keeps
+// the metrics of the face font draws c from, when that is a colour bitmap face, but while a
+// PaintingBitmaps lives.
+void keepBitmapMetrics(const QFont& font, char32_t c);
+
+// Shapes lines first .. end - 1 of layout for painting, while Qt keeps those metrics: drawing a
+// layout that keeps no shaped glyphs shapes its lines again otherwise, inside PaintingBitmaps.
+void shapeForPainting(const QTextLayout& layout, int first, int end);
+
+// Wraps all painting of text that may show a face given to keepBitmapMetrics.
+class PaintingBitmaps {
+public:
+    PaintingBitmaps();
+    ~PaintingBitmaps();
+    PaintingBitmaps(const PaintingBitmaps&) = delete;
+    PaintingBitmaps& operator=(const PaintingBitmaps&) = delete;
+};
+
 } // namespace prerender

@@ -1,9 +1,9 @@
 #include "lib/textarea/memo.h"
 
 #include "lib/emoji/emoji.h"
-#include "lib/textarea/lines.h"
 #include "lib/fonts/fonts.h"
 #include "lib/glyphs/prerender.h"
+#include "lib/textarea/lines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -157,6 +157,11 @@ bool TMemo::event(QEvent* event) {
     return done;
 }
 
+void TMemo::paintEvent(QPaintEvent* event) {
+    const prerender::PaintingBitmaps bitmaps;
+    QPlainTextEdit::paintEvent(event);
+}
+
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     emit DblClick();
@@ -265,24 +270,36 @@ void MemoSnapshot::draw(QImage& band, int y0, int first, int end) const {
         prerender::forPainting(layouts);
         prerendered_ = true;
     }
-    QPainter painter(&band);
-    painter.setPen(text_);
-    // Drawn in pixels onto device pixels, as the text area draws itself on its screen.
-    painter.scale(scale_, scale_);
     const qreal bandTop = y0 / scale_;
     const qreal bandBottom = (y0 + band.height()) / scale_;
     const Line& firstLine = lines_[size_t(first)];
     const Line& lastLine = lines_[size_t(end - 1)];
-    auto it = std::lower_bound(spans_.begin() + firstLine.span, spans_.begin() + lastLine.span + 1,
-                               bandTop,
-                               [](const Span& s, qreal y) { return s.top + s.height <= y; });
+    const auto begin =
+        std::lower_bound(spans_.begin() + firstLine.span, spans_.begin() + lastLine.span + 1,
+                         bandTop, [](const Span& s, qreal y) { return s.top + s.height <= y; });
+    const auto stop = std::find_if(begin, spans_.begin() + lastLine.span + 1,
+                                   [&](const Span& s) { return s.top >= bandBottom; });
+    const auto fromOf = [&](auto it) {
+        return it - spans_.begin() == firstLine.span ? firstLine.index : 0;
+    };
+    const auto toOf = [&](auto it) {
+        return it - spans_.begin() == lastLine.span ? lastLine.index
+                                                    : it->block.layout()->lineCount() - 1;
+    };
+    for (auto it = begin; it != stop; ++it)
+        prerender::shapeForPainting(*it->block.layout(), fromOf(it), toOf(it) + 1);
+
+    const prerender::PaintingBitmaps bitmaps;
+    QPainter painter(&band);
+    painter.setPen(text_);
+    // Drawn in pixels onto device pixels, as the text area draws itself on its screen.
+    painter.scale(scale_, scale_);
     const QRectF shown(0, 0, band.width() / scale_, bandBottom - bandTop);
-    for (; it != spans_.begin() + lastLine.span + 1 && it->top < bandBottom; ++it) {
+    for (auto it = begin; it != stop; ++it) {
         const QTextLayout* layout = it->block.layout();
         const QPointF at(0, it->top - bandTop);
-        const int span = int(it - spans_.begin());
-        const int from = span == firstLine.span ? firstLine.index : 0;
-        const int to = span == lastLine.span ? lastLine.index : layout->lineCount() - 1;
+        const int from = fromOf(it);
+        const int to = toOf(it);
         if (from == 0 && to == layout->lineCount() - 1) {
             layout->draw(&painter, at, {}, shown);
             continue;
