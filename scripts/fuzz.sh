@@ -35,18 +35,30 @@ for corpus in "$top"/tests/fuzz/corpus/*/; do
     echo "== fuzz-$name, $seconds s"
     # Leaks are the sanitizer test run's to find: looking after every input would cost most
     # inputs. A run that passes 1 GB has something growing, and fails.
+    # libFuzzer starts with inputs of a few bytes and lengthens them over the first minutes, so
+    # that a target whose inputs cost by their length slows down for that alone: every length is
+    # tried from the start instead (-len_control=0).
     "$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=1024 -detect_leaks=0 \
-        -print_final_stats=1 -artifact_prefix="$top/build-fuzz/fuzz-artifacts/" "$@" \
+        -len_control=0 -print_final_stats=1 \
+        -artifact_prefix="$top/build-fuzz/fuzz-artifacts/" "$@" \
         "$scratch/$name" "$corpus" 2>&1 |
         grep --line-buffered -v -e 'propagateSizeHints' -e 'OpenType support missing' |
         tee "$scratch/$name.log"
     # The target counts its inputs each minute: a target that slows down as it runs shows here.
     awk -v name="fuzz-$name" '
-        /^#minute / { n++; if (n == 1) first = $(NF - 2); last = $(NF - 2); lastMinute = $2; sub(":", "", lastMinute) }
+        /^#minute / {
+            n++
+            if (n == 1) first = $(NF - 2)
+            last = $(NF - 2)
+            lastMinute = $2
+            sub(":", "", lastMinute)
+        }
         /^stat::peak_rss_mb:/ { peak = $2 }
         END {
             printf "%s: peak %s MB", name, peak
-            if (n) printf "; inputs a second: %s in the first minute, %s in minute %s", first, last, lastMinute
+            if (n)
+                printf "; inputs a second: %s in the first minute, %s in minute %s", \
+                    first, last, lastMinute
             if (n && first > 0) printf " (%.2f of the first)", last / first
             print ""
         }' "$scratch/$name.log"

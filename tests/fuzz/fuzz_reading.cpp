@@ -52,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::setlocale(LC_ALL, locale))
         fail("locale missing");
     codepage::useLocale(locale);
-    const QByteArray file(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    QByteArray file(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    // A file the reader refuses is taken up to its first fault (a NUL in a byte code page, a byte
+    // its encoding does not have): that part is a file the reader takes. Nearly every input is
+    // then laid out, and costs about as much as the next.
+    if (!textfile::looksLikeText(file))
+        file.truncate(file.indexOf('\0'));
+    if (const qsizetype invalidAt = textfile::decode(file).invalidAt; invalidAt >= 0)
+        file.truncate(invalidAt);
     // Four bytes a character at most (UTF-32).
     const QByteArray bytes =
         file.repeated(4 * MostCharacters / qMax(file.size(), qsizetype(1)) + 1);
@@ -75,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString cut = longtext::cutAtWraps(*memo, text);
     if (QString(cut).remove(QLatin1Char('\n')) != QString(text).remove(QLatin1Char('\n')))
         fail("cutting changed the text");
-    if (cut != text) {
+    // Laid out again when nothing was cut as well: the same text in the same lines, and every
+    // input costs about the same.
+    {
         memo->SetText(cut);
         const int cuts = int(cut.count(QLatin1Char('\n')) - text.count(QLatin1Char('\n')));
         const int cutLines = MemoSnapshot(*memo).lineCount();
