@@ -37,12 +37,16 @@ static void countMinutes() {
     ++inputs;
 }
 
-void betweenInputs() {
+void betweenInputs(const std::function<void()>& letGo) {
     countMinutes();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     static int inputs = 0;
     if (++inputs % InputsBetweenClears != 0)
         return;
+    if (letGo) {
+        letGo();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     prerender::release();
     // Fonts in use keep their engines; the rest go now.
     QFontCache::instance()->clear();

@@ -35,17 +35,27 @@ constexpr qsizetype MostCharacters = 20000;
     std::abort();
 }
 
+void newTextArea() {
+    memo = new TMemo;
+    textarea::setUpOffscreen(*memo, textarea::defaultFont());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     new start::ConverterProcess(*argc, *argv);
-    memo = new TMemo;
-    textarea::setUpOffscreen(*memo, textarea::defaultFont());
+    newTextArea();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzing::betweenInputs();
+    // The text area's font keeps its engines, and their glyphs, as long as it lives.
+    fuzzing::betweenInputs([] {
+        delete memo;
+        memo = nullptr;
+    });
+    if (!memo)
+        newTextArea();
     if (size == 0)
         return 0;
     const char* locale = data[0] & 1 ? "zh_CN.GBK" : "C.UTF-8";
