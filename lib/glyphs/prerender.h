@@ -31,11 +31,11 @@ void forPainting(const QList<const QTextLayout*>& layouts);
 // Lets go of the kept outlines.
 void release();
 
-// Qt keeps no glyphs of a colour bitmap face (emoji), so that shaping a line decodes the picture
-// of each of its emoji again, for its width alone: a line of emoji cost a millisecond each.
-// Qt's cache drawn from keeps the unscaled pictures and draws them unscaled, though. So Qt keeps
-// the metrics of the face font draws c from, when that is a colour bitmap face, but while a
-// PaintingBitmaps lives.
+// Qt keeps nothing of a colour bitmap face (emoji): each shaping of a line decodes the pictures
+// of its emoji again, for their widths alone, about a millisecond an emoji. Its cache cannot
+// simply be on: Qt then paints the face's pictures unscaled, as masks. So this turns Qt's cache
+// on for the face that font draws c from, when that is a colour bitmap face, and PaintingBitmaps
+// turns it off while it lives.
 void keepBitmapMetrics(const QFont& font, char32_t c);
 
 // Shapes lines first .. end - 1 of layout for painting, while Qt keeps those metrics: drawing a
