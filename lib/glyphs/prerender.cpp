@@ -629,7 +629,12 @@ struct BitmapEngines {
         });
     }
 };
-BitmapEngines bitmapEngines;
+// Never destroyed, so that engines still listed at exit stay reachable: they go with the process,
+// as Qt's own font cache does.
+BitmapEngines& bitmapEngines() {
+    static auto* const engines = new BitmapEngines;
+    return *engines;
+}
 
 } // namespace
 
@@ -647,20 +652,20 @@ void keepBitmapMetrics(const QFont& font, char32_t c) {
     // Qt's cache turned off by hand (QT_NO_FT_CACHE) stays off.
     if (qEnvironmentVariableIntValue("QT_NO_FT_CACHE") != 0)
         return;
-    std::vector<QFontEngineFT*>& engines = bitmapEngines.engines;
+    std::vector<QFontEngineFT*>& engines = bitmapEngines().engines;
     if (!ft->isScalableBitmap() || std::find(engines.begin(), engines.end(), ft) != engines.end())
         return;
     if (engines.empty()) // before Qt's fonts and FreeType go
-        qAddPostRoutine([] { bitmapEngines.dropUnused(true); });
-    bitmapEngines.dropUnused();
+        qAddPostRoutine([] { bitmapEngines().dropUnused(true); });
+    bitmapEngines().dropUnused();
     ft->ref.ref();
     engines.push_back(ft);
-    Engine::setCache(ft, bitmapEngines.painting == 0);
+    Engine::setCache(ft, bitmapEngines().painting == 0);
 }
 
 void shapeForPainting(const QTextLayout& layout, int first, int end) {
     // A layout that keeps its shaped glyphs shaped them as it was laid out; emoji are formats.
-    if (bitmapEngines.engines.empty() || layout.cacheEnabled() || layout.formats().isEmpty())
+    if (bitmapEngines().engines.empty() || layout.cacheEnabled() || layout.formats().isEmpty())
         return;
     QTextEngine* engine = layout.engine();
     end = std::min(end, int(engine->lines.size()));
@@ -669,13 +674,13 @@ void shapeForPainting(const QTextLayout& layout, int first, int end) {
 }
 
 PaintingBitmaps::PaintingBitmaps() {
-    if (bitmapEngines.painting++ == 0)
-        bitmapEngines.setCaching(false);
+    if (bitmapEngines().painting++ == 0)
+        bitmapEngines().setCaching(false);
 }
 
 PaintingBitmaps::~PaintingBitmaps() {
-    if (--bitmapEngines.painting == 0)
-        bitmapEngines.setCaching(true);
+    if (--bitmapEngines().painting == 0)
+        bitmapEngines().setCaching(true);
 }
 
 } // namespace prerender
