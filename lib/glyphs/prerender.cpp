@@ -649,10 +649,6 @@ void keepBitmapMetrics(const QFont& font, char32_t c) {
     if (!fe || fe->type() != QFontEngine::Freetype)
         return;
     auto* ft = static_cast<QFontEngineFT*>(fe);
-#if QT_VERSION != QT_VERSION_CHECK(6, 4, 2)
-    // Proven on Qt 6.4.2 only: under Qt 6.8.2 with it, LeakSanitizer finds emoji glyphs Qt lost.
-    return;
-#endif
     // Qt's cache turned off by hand (QT_NO_FT_CACHE) stays off.
     if (qEnvironmentVariableIntValue("QT_NO_FT_CACHE") != 0)
         return;

@@ -42,7 +42,9 @@ void keepBitmapMetrics(const QFont& font, char32_t c);
 // layout that keeps no shaped glyphs shapes its lines again otherwise, inside PaintingBitmaps.
 void shapeForPainting(const QTextLayout& layout, int first, int end);
 
-// Wraps all painting of text that may show a face given to keepBitmapMetrics.
+// Wraps all painting of text that may show a face given to keepBitmapMetrics. Without it, a
+// painter with a scale (a screen of ratio 2) would also lose every emoji it draws: Qt keeps no
+// scaled set for such a face, and with the cache on, it frees none of what it loaded for one.
 class PaintingBitmaps {
 public:
     PaintingBitmaps();

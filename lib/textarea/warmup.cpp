@@ -123,6 +123,9 @@ bool MemoWarmUp::drawLines(const QTextBlock& block, const QElapsedTimer& clock) 
                 QImage(qMax(width, 1), qMax(height, scratch_.height()), QImage::Format_RGB32);
         if (ratio == 1)
             prerender::forPainting(*lines, line_, line_ + 1, prerender::Cores::One);
+        prerender::shapeForPainting(*lines, line_, line_ + 1);
+        // At a ratio other than 1, a colour face with its cache on would lose what it draws.
+        const prerender::PaintingBitmaps bitmaps;
         QPainter painter(&scratch_);
         painter.setPen(memo_->FontColor());
         painter.scale(ratio, ratio);
