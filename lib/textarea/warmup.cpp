@@ -1,7 +1,7 @@
 #include "lib/textarea/warmup.h"
 
-#include "lib/textarea/memo.h"
 #include "lib/glyphs/prerender.h"
+#include "lib/textarea/memo.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

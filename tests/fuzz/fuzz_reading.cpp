@@ -7,8 +7,9 @@
 // Anything else aborts.
 //
 // Input: the first byte picks GBK (bit 0); the rest is the file, repeated until it holds as many
-// characters as are laid out. Every input costs about the same then: one that costs in proportion
-// to its length lets the target slow down as the corpus fills with long inputs.
+// characters as are laid out, in paragraphs of at most MostInParagraph characters. Every input
+// costs about the same then: one that costs in proportion to its length lets the target slow down
+// as the corpus fills with long inputs.
 
 #include "bounded.h"
 #include "lib/longtext/longtext.h"
@@ -33,6 +34,25 @@ constexpr qsizetype MostCharacters = 20000;
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_reading: %s\n", what);
     std::abort();
+}
+
+// The repeats of a short input would otherwise make one paragraph of all 20,000 characters, and
+// one cluster of an emoji sequence repeated: HarfBuzz shapes a cluster that long in seconds (one
+// of 20,000 characters, 0.3 s unsanitized; 40,000, 1.8 s), so the corpus would fill with them and
+// the target slow down. Paragraphs of this many characters still hold several pieces to cut.
+constexpr qsizetype MostInParagraph = 4096;
+
+QString inParagraphs(QString text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            start = i + 1;
+        else if (i - start >= MostInParagraph && !text[i].isLowSurrogate()) {
+            text.insert(i, QLatin1Char('\n'));
+            start = i + 1;
+        }
+    }
+    return text;
 }
 
 void newTextArea() {
@@ -81,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (decoded.text.contains(QChar(0)) && !codepage::writesZeroBytes(decoded.encoding))
         fail("a NUL in a text of a byte code page");
-    const QString text = textfile::withLineFeeds(decoded.text).left(MostCharacters);
+    const QString text = inParagraphs(textfile::withLineFeeds(decoded.text).left(MostCharacters));
     if (text.contains(QLatin1Char('\r')))
         fail("a CR left");
 
@@ -94,22 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("cutting changed the text");
     // Laid out again when nothing was cut as well: the same text in the same lines, and every
     // input costs about the same.
-    {
-        memo->SetText(cut);
-        const int cuts = int(cut.count(QLatin1Char('\n')) - text.count(QLatin1Char('\n')));
-        const int cutLines = MemoSnapshot(*memo).lineCount();
-        if (std::abs(cutLines - whole.lineCount()) > cuts) {
-            // Qt picks a fallback face by fontconfig's coverage until the face is loaded, and by
-            // the face's own map after: the colour emoji face maps U+0000 to an empty glyph that
-            // fontconfig does not list, so a NUL is a box or nothing by what was laid out before
-            // (256 lines, then 35). Laid out again beside the cut text, the whole must agree.
-            memo->SetText(text);
-            const int again = MemoSnapshot(*memo).lineCount();
-            std::fprintf(stderr, "fuzz_reading: %d lines whole, %d cut (%d cuts), %d whole again\n",
-                         whole.lineCount(), cutLines, cuts, again);
-            if (std::abs(cutLines - again) > cuts)
-                fail("cut paragraphs wrap into other lines");
-        }
+    memo->SetText(cut);
+    const int cuts = int(cut.count(QLatin1Char('\n')) - text.count(QLatin1Char('\n')));
+    const int cutLines = MemoSnapshot(*memo).lineCount();
+    if (std::abs(cutLines - whole.lineCount()) > cuts) {
+        // Qt picks a fallback face by fontconfig's coverage until the face is loaded, and by the
+        // face's own map after: the colour emoji face maps U+0000 to an empty glyph that
+        // fontconfig does not list, so a NUL is a box or nothing by what was laid out before (256
+        // lines, then 35). Laid out again beside the cut text, the whole must agree.
+        memo->SetText(text);
+        const int again = MemoSnapshot(*memo).lineCount();
+        std::fprintf(stderr, "fuzz_reading: %d lines whole, %d cut (%d cuts), %d whole again\n",
+                     whole.lineCount(), cutLines, cuts, again);
+        if (std::abs(cutLines - again) > cuts)
+            fail("cut paragraphs wrap into other lines");
     }
     return 0;
 }
