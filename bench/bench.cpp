@@ -81,7 +81,10 @@ int everything(TForm1& form, const QString& folder, QTextStream& out) {
     printConverter(out, converter);
     out << "\n";
     printFlushes(out, folder, flushesW1, flushesW2);
-    return 0;
+    out << "\n";
+    out.flush();
+    // Last: its texts fill Qt's caches with glyphs no other family draws.
+    return hostileAlone(form, folder, out);
 }
 
 } // namespace

@@ -52,6 +52,8 @@ void printConversions(QTextStream& out, const std::vector<ConversionRow>& rows) 
                    r.whole, r.layout, r.paint, r.compress, r.write, r.encoder,
                    r.whole.median() / r.encoder.median(), r.peak});
     table.print(out);
+    out << "Ratio: the whole conversion against the encoder alone on the same picture (target 1.5 "
+           "for W2, at every device pixel ratio).\n";
 }
 
 int conversionsAlone(TForm1& form, const QString&, QTextStream& out) {

@@ -131,7 +131,7 @@ void printTyping(QTextStream& out, const Typing& typing) {
     else
         out << "keystroke median " << format(median(typing.key), 3) << " ms, longest stall "
             << format(Spread{typing.stall}) << " ms (processor time "
-            << format(Spread{typing.stallCpu}) << " ms)\n";
+            << format(Spread{typing.stallCpu}) << " ms; target 16 ms, one frame)\n";
 }
 
 } // namespace bench
