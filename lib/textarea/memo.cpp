@@ -6,6 +6,8 @@
 #include "lib/textarea/lines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -158,8 +160,41 @@ bool TMemo::event(QEvent* event) {
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {
+    renderShownAhead(event->rect());
     const prerender::PaintingBitmaps bitmaps;
     QPlainTextEdit::paintEvent(event);
+}
+
+// The first paint of a paste lays out and draws a page of glyphs new to the process: they are
+// hinted and rendered here on every core, which Qt's painting would do on this one alone, and at
+// each of a glyph's positions again.
+void TMemo::renderShownAhead(const QRect& rect) {
+    if (Ratio() != 1)
+        return; // the glyphs are drawn through a transform then
+    const QFont& font = document()->defaultFont();
+    const qreal bottom = rect.bottom() + 1;
+    const qreal spacing = std::max(1.0, QFontMetricsF(font).lineSpacing());
+    // Full-width characters, the widest of a text's usual ones: a line holds no fewer.
+    const qreal perLine =
+        std::max(1, viewport()->width()) / qreal(std::max(1, QFontInfo(font).pixelSize()));
+    QList<const QTextLayout*> shown;
+    qreal y = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && y < bottom;
+         block = block.next()) {
+        if (block.layout()->lineCount() == 0) {
+            // Blocks ahead not laid out yet, as much text as the rest of rect could show.
+            const auto most = qsizetype(((bottom - y) / spacing + 1) * perLine);
+            QString fresh;
+            for (QTextBlock b = block;
+                 b.isValid() && fresh.size() < most && b.layout()->lineCount() == 0; b = b.next())
+                fresh.append(b.text()).append(QChar::LineFeed);
+            prerender::prepare(font, fresh);
+        }
+        y += blockBoundingRect(block).height(); // lays it out
+        if (block.isVisible())
+            shown.append(block.layout());
+    }
+    prerender::forPainting(shown);
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -55,6 +55,7 @@ protected:
 
 private:
     bool followRatio();
+    void renderShownAhead(const QRect& rect);
 
     qreal ratio_ = 0;         // 0: the screen's
     EmojiHighlighter* emoji_; // owned by the document
