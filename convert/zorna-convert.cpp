@@ -23,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
-#include <QScopeGuard>
 #include <QSet>
 #include <climits>
 #include <csignal>
@@ -167,7 +166,6 @@ public:
 
     // The pages written for input, the index-th; 0 for one picture.
     int convert(int index, const QString& input) {
-        const auto outlines = qScopeGuard([] { prerender::release(); });
         const QString text = textFrom(input);
         QString picture = options_.output;
         if (picture.isEmpty())
@@ -378,6 +376,8 @@ private:
     const convert::Options& options_;
     const picture::PageLimits limits_{options_.pageHeight, options_.pageExact, options_.maxBytes};
     TMemo memo_;
+    // A later text draws many glyphs of the earlier ones at sub-pixel positions not drawn yet.
+    prerender::KeepingOutlines outlines_;
     QSet<QString> written_;
     Saver saver_; // last: its save under way ends before the rest goes
 };

@@ -310,6 +310,29 @@ private slots:
         QVERIFY(!decodeJpeg(file("b.jpg")).isNull());
     }
 
+    // A text's picture in a batch is its picture alone: the glyphs of the texts before it, drawn
+    // again at other sub-pixel positions, change nothing. After a comma, a W and an m, the
+    // prose's first line starts a quarter of a pixel further each time in Tahoma at 14 pixels.
+    void batchAsAlone_data() {
+        QTest::addColumn<QStringList>("look");
+        QTest::newRow("ratio 1") << QStringList{};
+        QTest::newRow("ratio 2") << QStringList{"--scale", "2"};
+    }
+    void batchAsAlone() {
+        QFETCH(QStringList, look);
+        const QStringList names{"a.txt", "b.txt", "c.txt"};
+        const QStringList before{",", "W", "m"};
+        for (qsizetype i = 0; i < names.size(); ++i)
+            writeText(names[i], before[i] + Prose);
+        QVERIFY(QDir(work_).mkdir("batch"));
+        QCOMPARE(convert(QStringList{"-j", "1", "-d", "batch"} + look + names).exitCode, 0);
+        for (const QString& name : names) {
+            const QString picture = QString(name).replace(".txt", ".jpg");
+            QCOMPARE(convert(QStringList{"-o", picture} + look + QStringList{name}).exitCode, 0);
+            QCOMPARE(readFile(file("batch/" + picture)), readFile(file(picture)));
+        }
+    }
+
     // An output never replaces its input, nor another output of the same run, whichever
     // processes convert them.
     void outputsKeepTheirInputs_data() { addJobs(); }

@@ -275,6 +275,7 @@ struct Kept {
 struct State {
     std::vector<std::unique_ptr<Hinter>> hinters;
     Kept kept;
+    int keeping = 0; // KeepingOutlines alive
 
     Hinter& hinter(int k) {
         while (int(hinters.size()) <= k)
@@ -602,7 +603,17 @@ void forPainting(const QTextLayout& layout, int first, int end, Cores cores) {
 }
 
 void release() {
-    state.kept.clear();
+    if (state.keeping == 0)
+        state.kept.clear();
+}
+
+KeepingOutlines::KeepingOutlines() {
+    ++state.keeping;
+}
+
+KeepingOutlines::~KeepingOutlines() {
+    --state.keeping;
+    release();
 }
 
 namespace {

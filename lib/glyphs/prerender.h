@@ -28,8 +28,18 @@ void forPainting(const QTextLayout& layout, int first = 0, int end = -1, Cores c
 // The same for every line of the layouts at once.
 void forPainting(const QList<const QTextLayout*>& layouts);
 
-// Lets go of the kept outlines.
+// Lets go of the kept outlines, unless a KeepingOutlines lives.
 void release();
+
+// Keeps the outlines past release() while it lives, within a bound, and lets go of them at its
+// end: a batch of texts draws many of the same glyphs at sub-pixel positions not drawn yet.
+class KeepingOutlines {
+public:
+    KeepingOutlines();
+    ~KeepingOutlines();
+    KeepingOutlines(const KeepingOutlines&) = delete;
+    KeepingOutlines& operator=(const KeepingOutlines&) = delete;
+};
 
 // Qt keeps nothing of a colour bitmap face (emoji): each shaping of a line decodes the pictures
 // of its emoji again, for their widths alone, about a millisecond an emoji. Its cache cannot
