@@ -770,6 +770,13 @@ private slots:
         QTest::newRow("every sub-pixel place") << fractions << QStringList();
         QTest::newRow("bold") << fractions << QStringList{"--bold"};
         QTest::newRow("large") << Prose << QStringList{"--size", "40"};
+        // Unhinted through a scale, each glyph loaded once for all its places.
+        QTest::newRow("every sub-pixel place at scale 2")
+            << fractions << QStringList{"--scale", "2"};
+        QTest::newRow("every sub-pixel place at scale 1.5")
+            << fractions << QStringList{"--scale", "1.5"};
+        QTest::newRow("bold at scale 2") << fractions << QStringList{"--bold", "--scale", "2"};
+        QTest::newRow("large at scale 2") << Prose << QStringList{"--size", "40", "--scale", "2"};
         // Emoji metrics kept while shaping, and lines shaped before they are drawn: among text,
         // and one paragraph of them long enough to be cut, at both ratios.
         const QStringList sequences = {

@@ -55,6 +55,19 @@ struct Engine : QFontEngineFT {
         return FT_LOAD_DEFAULT | fe->*(&Engine::default_load_flags) | FT_LOAD_TARGET_LIGHT |
                FT_LOAD_NO_BITMAP | (fe->*(&Engine::forceAutoHint) ? FT_LOAD_FORCE_AUTOHINT : 0);
     }
+    // Drawn through a scale (a ratio of 1.5 or 2), plain outlines are unhinted.
+    static bool scaled(const QFontEngineFT* fe) {
+        return fe->*(&Engine::cacheEnabled) && fe->*(&Engine::antialias) &&
+               !(fe->*(&Engine::embolden)) && !(fe->*(&Engine::obliquen)) &&
+               fe->defaultHintStyle() == HintNone && fe->glyphFormat == Format_A8 &&
+               !fe->isBitmapFont() && !fe->isScalableBitmap() &&
+               FT_IS_SCALABLE(fe->non_locked_face());
+    }
+    // The flags of QFontEngineFT::loadGlyph for such an outline through a transform.
+    static int scaledLoadFlags(const QFontEngineFT* fe) {
+        return FT_LOAD_DEFAULT | fe->*(&Engine::default_load_flags) | FT_LOAD_NO_HINTING |
+               FT_LOAD_NO_BITMAP | (fe->*(&Engine::forceAutoHint) ? FT_LOAD_FORCE_AUTOHINT : 0);
+    }
     static const QFreetypeFace* faceOf(const QFontEngineFT* fe) { return fe->*(&Engine::freetype); }
     static void setCache(QFontEngineFT* fe, bool on) { fe->*(&Engine::cacheEnabled) = on; }
 };
@@ -68,22 +81,51 @@ template <typename Tag, typename Tag::Type Member> struct Reach {
     friend typename Tag::Type member(Tag) { return Member; }
 };
 template struct Reach<LayoutSet, &QFontEngineFT::defaultGlyphSet>;
+struct OwnMatrix {
+    using Type = FT_Matrix QFontEngineFT::*;
+    friend Type member(OwnMatrix);
+};
+template struct Reach<OwnMatrix, &QFontEngineFT::matrix>;
 
 QFontEngineFT::QGlyphSet& layoutSet(QFontEngineFT* fe) {
     return fe->*member(LayoutSet{});
 }
 
-QFontEngineFT* plainEngine(QFontEngine* fe) {
+QFontEngineFT* engineFor(QFontEngine* fe, qreal scale) {
     if (!fe || fe->type() != QFontEngine::Freetype)
         return nullptr;
     auto* ft = static_cast<QFontEngineFT*>(fe);
-    return Engine::plain(ft) ? ft : nullptr;
+    return (scale == 1 ? Engine::plain(ft) : Engine::scaled(ft)) ? ft : nullptr;
 }
 
-// The glyph set painting without a transform reads; null when glyphs are drawn as outlines.
-QFontEngineFT::QGlyphSet* paintedSet(QFontEngineFT* fe) {
-    QFontEngineFT::QGlyphSet* set = fe->loadGlyphSet(QTransform());
+// The glyph set painting through a scale reads; null when glyphs are drawn as outlines.
+QFontEngineFT::QGlyphSet* paintedSet(QFontEngineFT* fe, qreal scale = 1) {
+    QFontEngineFT::QGlyphSet* set =
+        fe->loadGlyphSet(scale == 1 ? QTransform() : QTransform::fromScale(scale, scale));
     return set && !set->outline_drawing ? set : nullptr;
+}
+
+// How QFontEngineFT::loadGlyph loads an outline for a glyph set and renders it.
+struct Load {
+    int flags = 0;
+    bool transformed = false;
+    FT_Matrix matrix{0x10000, 0, 0, 0x10000}; // the set's transform after the engine's own
+    FT_Render_Mode mode = FT_RENDER_MODE_LIGHT;
+};
+
+Load loadFor(QFontEngineFT* fe, const QFontEngineFT::QGlyphSet* set, qreal scale) {
+    if (scale == 1)
+        return {Engine::loadFlags(fe)};
+    Load load{Engine::scaledLoadFlags(fe), true, fe->*member(OwnMatrix{}), FT_RENDER_MODE_NORMAL};
+    FT_Matrix setMatrix = set->transformationMatrix;
+    FT_Matrix_Multiply(&setMatrix, &load.matrix);
+    return load;
+}
+
+// Sets the transform of face for a load; none but the sub-pixel offset moves an outline here.
+void setTransform(FT_Face face, const Load& load) {
+    FT_Matrix matrix = load.matrix;
+    FT_Set_Transform(face, load.transformed ? &matrix : nullptr, nullptr);
 }
 
 // Where an engine's glyphs come from, for a FreeType of another thread to load them as Qt does.
@@ -92,14 +134,14 @@ struct Source {
     int index = 0;
     int xsize = 0; // 26.6, as Qt sizes its face
     int ysize = 0;
-    int flags = 0;
+    Load load;
 };
 
-std::optional<Source> sourceOf(QFontEngineFT* fe) {
+std::optional<Source> sourceOf(QFontEngineFT* fe, const Load& load) {
     const QFontEngine::FaceId id = fe->faceId();
     if (!id.filename.startsWith('/'))
         return {}; // a face from memory: only Qt's own has it
-    Source source{id.filename, id.index, 0, 0, Engine::loadFlags(fe)};
+    Source source{id.filename, id.index, 0, 0, load};
     fe->lockFace(); // sizes the face for this engine
     source.xsize = Engine::faceOf(fe)->xsize;
     source.ysize = Engine::faceOf(fe)->ysize;
@@ -129,7 +171,7 @@ public:
             f.xsize = source.xsize;
             f.ysize = source.ysize;
         }
-        FT_Set_Transform(f.face, nullptr, nullptr);
+        setTransform(f.face, source.load);
         return f.face;
     }
 
@@ -164,7 +206,7 @@ void hint(Hinter& hinter, int k, int step, const Source& source, const std::vect
         return;
     for (size_t i = size_t(k); i < glyphs.size(); i += size_t(step)) {
         // Glyphs that fail here are left to Qt, which has its ways round broken hinting.
-        if (FT_Load_Glyph(face, glyphs[i], source.flags) ||
+        if (FT_Load_Glyph(face, glyphs[i], source.load.flags) ||
             face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             continue;
         const FT_GlyphSlot slot = face->glyph;
@@ -288,7 +330,7 @@ thread_local State state;
 
 // The hinted outline at a sub-pixel offset, rendered as QFontEngineFT::loadGlyph renders it.
 // Uses only the outline's own library.
-QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at) {
+QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at, FT_Render_Mode mode) {
     FT_Glyph copy = nullptr;
     if (FT_Glyph_Copy(outline, &copy))
         return nullptr;
@@ -297,7 +339,7 @@ QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at) {
     if (at)
         FT_Glyph_Transform(copy, nullptr, &delta);
     QFontEngineFT::Glyph* g = nullptr;
-    if (!FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_LIGHT, nullptr, 1)) {
+    if (!FT_Glyph_To_Bitmap(&copy, mode, nullptr, 1)) {
         const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
         const FT_Bitmap& b = bitmap->bitmap;
         if (b.pixel_mode == FT_PIXEL_MODE_GRAY) {
@@ -331,6 +373,7 @@ struct Job {
     glyph_t glyph;
     quint64 missing;
     Kept::Outline outline;
+    const Load* load;
     const Source* source = nullptr;
 };
 
@@ -344,19 +387,19 @@ struct Done {
 void renderJob(const Job& job, FT_Glyph outline, short linearAdvance, std::vector<Done>& done) {
     for (int at = 0; at < 64; ++at)
         if (job.missing >> at & 1)
-            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at))
+            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at, job.load->mode))
                 done.push_back({job.set, job.glyph, at, g});
 }
 
-// The job's glyph from its kept outline, or else hinted from face (which may be null: not
-// rendered then) with flags.
-void renderJob(const Job& job, FT_Face face, int flags, std::vector<Done>& done) {
+// The job's glyph from its kept outline, or else loaded from face (which may be null: not
+// rendered then), its transform set.
+void renderJob(const Job& job, FT_Face face, std::vector<Done>& done) {
     if (job.outline.glyph) {
         renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
         return;
     }
     FT_Glyph outline = nullptr;
-    if (!face || FT_Load_Glyph(face, job.glyph, flags) ||
+    if (!face || FT_Load_Glyph(face, job.glyph, job.load->flags) ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
         return;
     renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
@@ -365,35 +408,38 @@ void renderJob(const Job& job, FT_Face face, int flags, std::vector<Done>& done)
 
 void renderJobs(Hinter* hinter, const std::vector<Job>& jobs, std::vector<Done>& done) {
     for (const Job& job : jobs)
-        renderJob(job, job.source ? hinter->face(*job.source) : nullptr,
-                  job.source ? job.source->flags : 0, done);
+        renderJob(job, job.source ? hinter->face(*job.source) : nullptr, done);
 }
 
 // Glyphs whose outline is of Qt's own library, or that only Qt's face has.
 void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
     FT_Face face = fe->lockFace();
-    const int flags = Engine::loadFlags(fe);
     std::vector<Done> done;
     // Qt sets its own transform before each load it makes.
-    FT_Set_Transform(face, nullptr, nullptr);
+    if (!jobs.empty())
+        setTransform(face, *jobs.front().load);
     for (const Job& job : jobs)
-        renderJob(job, face, flags, done);
+        renderJob(job, face, done);
+    FT_Set_Transform(face, nullptr, nullptr);
     fe->unlockFace();
     for (const Done& d : done)
         d.set->setGlyph(d.glyph, QFixedPoint(QFixed::fromFixed(d.at), 0), d.g);
 }
 
-void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores) {
+void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores, qreal scale) {
     const int threads = threadCount();
     std::vector<std::vector<Job>> jobs(static_cast<size_t>(threads));
     QHash<QFontEngineFT*, std::vector<Job>> withQt;
+    std::vector<std::unique_ptr<Load>> loads;
     std::vector<std::unique_ptr<Source>> sources;
     size_t next = 0; // the thread the next glyph without an outline goes to
     for (auto e = wanted.cbegin(); e != wanted.cend(); ++e) {
         QFontEngineFT* fe = e.key();
-        QFontEngineFT::QGlyphSet* set = paintedSet(fe);
+        QFontEngineFT::QGlyphSet* set = paintedSet(fe, scale);
         if (!set)
             continue;
+        loads.push_back(std::make_unique<Load>(loadFor(fe, set, scale)));
+        const Load* load = loads.back().get();
         const Source* source = nullptr;
         for (auto it = e->cbegin(); it != e->cend(); ++it) {
             quint64 missing = 0;
@@ -406,22 +452,25 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores) {
             }
             if (!missing)
                 continue;
-            const Kept::Outline outline = state.kept.find(fe, it.key());
+            // Kept outlines are hinted for drawing without a transform.
+            const Kept::Outline outline =
+                scale == 1 ? state.kept.find(fe, it.key()) : Kept::Outline{};
             if (outline.glyph && outline.hinter >= 0 && outline.hinter < threads) {
-                jobs[size_t(outline.hinter)].push_back({set, it.key(), missing, outline});
+                jobs[size_t(outline.hinter)].push_back({set, it.key(), missing, outline, load});
                 continue;
             }
             if (!outline.glyph && !source) {
                 // Glyphs laid out before (the text area's own lines) are loaded once more.
-                if (std::optional<Source> s = sourceOf(fe)) {
+                if (std::optional<Source> s = sourceOf(fe, *load)) {
                     sources.push_back(std::make_unique<Source>(*s));
                     source = sources.back().get();
                 }
             }
             if (!outline.glyph && source)
-                jobs[next++ % size_t(threads)].push_back({set, it.key(), missing, {}, source});
+                jobs[next++ % size_t(threads)].push_back(
+                    {set, it.key(), missing, {}, load, source});
             else
-                withQt[fe].push_back({set, it.key(), missing, outline});
+                withQt[fe].push_back({set, it.key(), missing, outline, load});
         }
     }
     std::vector<std::vector<Done>> done(static_cast<size_t>(threads));
@@ -524,10 +573,10 @@ void prepare(const QFont& font, QStringView text, Cores cores) {
             QFontEngineFT* ft = nullptr;
             if (fe->type() == QFontEngine::Multi) {
                 auto* multi = static_cast<QFontEngineMulti*>(fe);
-                ft = plainEngine(multi->engine(QFontEngineMulti::highByte(glyph)));
+                ft = engineFor(multi->engine(QFontEngineMulti::highByte(glyph)), 1);
                 glyph &= 0xffffff;
             } else {
-                ft = plainEngine(fe);
+                ft = engineFor(fe, 1);
             }
             if (glyph && ft && !layoutSet(ft).getGlyph(glyph) &&
                 !layoutSet(ft).isGlyphMissing(glyph))
@@ -540,7 +589,7 @@ void prepare(const QFont& font, QStringView text, Cores cores) {
         glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
         if (!paintedSet(it.key()))
             continue;
-        if (const std::optional<Source> source = sourceOf(it.key()))
+        if (const std::optional<Source> source = sourceOf(it.key(), loadFor(it.key(), nullptr, 1)))
             hintNew(it.key(), *source, glyphs, cores);
         else
             captureNew(it.key(), glyphs);
@@ -549,8 +598,9 @@ void prepare(const QFont& font, QStringView text, Cores cores) {
 
 namespace {
 
-// Where lines first .. end - 1 of layout draw each glyph of plain engines.
-void collect(const QTextLayout& layout, int first, int end,
+// Where lines first .. end - 1 of layout draw each glyph of plain engines, in device pixels
+// through scale.
+void collect(const QTextLayout& layout, int first, int end, qreal scale,
              QHash<QFontEngine*, QFontEngineFT*>& engines,
              QHash<QFontEngineFT*, Positions>& wanted) {
     if (end < 0 || end > layout.lineCount())
@@ -561,15 +611,15 @@ void collect(const QTextLayout& layout, int first, int end,
             QFontEngine* fe = QRawFontPrivate::get(run.rawFont())->fontEngine;
             auto known = engines.constFind(fe);
             QFontEngineFT* ft =
-                known != engines.cend() ? *known : *engines.insert(fe, plainEngine(fe));
+                known != engines.cend() ? *known : *engines.insert(fe, engineFor(fe, scale));
             if (!ft)
                 continue;
             Positions& positions = wanted[ft];
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> points = run.positions();
             for (qsizetype g = 0; g < glyphs.size(); ++g) {
-                const QFixedPoint at =
-                    ft->subPixelPositionFor(QFixedPoint(QFixed::fromReal(x0 + points[g].x()), 0));
+                const QFixedPoint at = ft->subPixelPositionFor(
+                    QFixedPoint(QFixed::fromReal((x0 + points[g].x()) * scale), 0));
                 positions[glyphs[g]] |= quint64(1) << (at.x.value() & 63);
             }
         }
@@ -582,15 +632,16 @@ void collect(const QTextLayout& layout, int first, int end,
 
 } // namespace
 
-void forPainting(const QList<const QTextLayout*>& layouts) {
-    // Without new glyphs (a text drawn before, or ready), looking is all it would do.
-    if (state.kept.engines.isEmpty())
+void forPainting(const QList<const QTextLayout*>& layouts, qreal scale) {
+    // Without new glyphs (a text drawn before, or ready), looking is all it would do. Through a
+    // scale, every glyph may be new to the scaled set.
+    if (scale == 1 && state.kept.engines.isEmpty())
         return;
     QHash<QFontEngine*, QFontEngineFT*> engines;
     QHash<QFontEngineFT*, Positions> wanted;
     for (const QTextLayout* layout : layouts)
-        collect(*layout, 0, -1, engines, wanted);
-    render(wanted, Cores::All);
+        collect(*layout, 0, -1, scale, engines, wanted);
+    render(wanted, Cores::All, scale);
 }
 
 void forPainting(const QTextLayout& layout, int first, int end, Cores cores) {
@@ -598,8 +649,8 @@ void forPainting(const QTextLayout& layout, int first, int end, Cores cores) {
         return;
     QHash<QFontEngine*, QFontEngineFT*> engines;
     QHash<QFontEngineFT*, Positions> wanted;
-    collect(layout, first, end, engines, wanted);
-    render(wanted, cores);
+    collect(layout, first, end, 1, engines, wanted);
+    render(wanted, cores, 1);
 }
 
 void release() {

@@ -25,8 +25,9 @@ void prepare(const QFont& font, QStringView text, Cores cores = Cores::All);
 // they draw them (end -1: to the last line), when outlines are kept. Painting must follow on this
 // thread, untransformed but for a translation by whole pixels.
 void forPainting(const QTextLayout& layout, int first = 0, int end = -1, Cores cores = Cores::All);
-// The same for every line of the layouts at once.
-void forPainting(const QList<const QTextLayout*>& layouts);
+// The same for every line of the layouts at once, painted through scale (a device pixel ratio,
+// translated by whole device pixels at most): unhinted then, each glyph loaded once.
+void forPainting(const QList<const QTextLayout*>& layouts, qreal scale = 1);
 
 // Lets go of the kept outlines, unless a KeepingOutlines lives.
 void release();

@@ -296,13 +296,13 @@ void MemoSnapshot::draw(QImage& band, int y0, int first, int end) const {
     band.fill(background_);
     if (first >= end)
         return;
-    // The picture's new glyphs rendered at their places first, each from its one hinted outline.
-    if (!prerendered_ && scale_ == 1) {
+    // The picture's new glyphs rendered at their places first, each from its one outline.
+    if (!prerendered_) {
         QList<const QTextLayout*> layouts;
         layouts.reserve(qsizetype(spans_.size()));
         for (const Span& span : spans_)
             layouts.append(span.block.layout());
-        prerender::forPainting(layouts);
+        prerender::forPainting(layouts, scale_);
         prerendered_ = true;
     }
     const qreal bandTop = y0 / scale_;
