@@ -1,18 +1,20 @@
 // Reaches into Qt's private font engine (QFontEngineFT), so it is tied to the Qt it was proven
 // on (lib/glyphs/CMakeLists.txt names those versions). When Qt changes, re-check:
 // - the members read through Engine and Reach below: cacheEnabled, antialias, embolden, obliquen,
-//   default_load_flags, forceAutoHint, freetype, defaultGlyphSet, and QGlyphSet's
-//   outline_drawing, getGlyph and setGlyph, QFontEngineFT::Glyph's fields;
-// - QFontEngineFT::loadGlyph: the load flags copied from it (Engine::loadFlags), the FreeType
-//   calls it makes in turn for an outline (rendered() and hint() below make the same), and the
-//   metrics it stores in a Glyph and in the glyph set the layout reads;
+//   default_load_flags, forceAutoHint, freetype, defaultGlyphSet, matrix, and QGlyphSet's
+//   outline_drawing, transformationMatrix, getGlyph and setGlyph, QFontEngineFT::Glyph's fields;
+// - QFontEngineFT::loadGlyph and loadGlyphFor: the load flags copied from them
+//   (Engine::loadFlags), the transform a scaled glyph set loads through, the FreeType calls they
+//   make in turn for an outline (rendered() and hint() below make the same), the render mode, and
+//   the metrics stored in a Glyph and in the glyph set the layout reads;
 // - colour bitmap faces (keepBitmapMetrics): that Qt still turns their cache off, that shaping
 //   (recalcAdvances, boundingBox) keeps metrics alone in the default glyph set when it is on, and
 //   that painting reads the switch (hasInternalCaching, loadGlyphSet) only inside
 //   PaintingBitmaps, after shapeForPainting;
 // - then run the parity tests: tst_warmup (metricsAsQtLoadsThem, samePictureOnceReady) and
 //   tst_convert (glyphsAsQtRendersThem: the converter's pictures against Qt's own with
-//   QT_NO_FT_CACHE=1), under both font set-ups; if they pass, add the version to the list.
+//   QT_NO_FT_CACHE=1, at scales 1, 1.5 and 2), under both font set-ups; if they pass, add the
+//   version to the list.
 #include "lib/glyphs/prerender.h"
 
 #include "lib/base/processors.h"
@@ -41,61 +43,66 @@ namespace {
 
 // What the engine keeps to itself, read through a derived class as its own code would.
 struct Engine : QFontEngineFT {
-    // Only plain, cached, light-hinted, antialiased outlines are rendered here.
+    // Only cached, antialiased outlines, neither emboldened nor slanted, are rendered here.
+    static bool outlined(const QFontEngineFT* fe) {
+        return fe->*(&Engine::cacheEnabled) && fe->*(&Engine::antialias) &&
+               !(fe->*(&Engine::embolden)) && !(fe->*(&Engine::obliquen)) && !fe->isBitmapFont() &&
+               !fe->isScalableBitmap() && FT_IS_SCALABLE(fe->non_locked_face());
+    }
+    // Light-hinted, drawn without a transform (ratio 1).
     static bool plain(const QFontEngineFT* fe) {
-        return fe->*(&Engine::cacheEnabled) && fe->*(&Engine::antialias) &&
-               !(fe->*(&Engine::embolden)) && !(fe->*(&Engine::obliquen)) &&
-               fe->defaultHintStyle() == HintLight &&
-               (fe->glyphFormat == Format_A8 || fe->glyphFormat == Format_A32) &&
-               !fe->isBitmapFont() && !fe->isScalableBitmap() &&
-               FT_IS_SCALABLE(fe->non_locked_face());
+        return outlined(fe) && fe->defaultHintStyle() == HintLight &&
+               (fe->glyphFormat == Format_A8 || fe->glyphFormat == Format_A32);
     }
-    // The flags of QFontEngineFT::loadGlyph for an antialiased outline without a transform.
-    static int loadFlags(const QFontEngineFT* fe) {
-        return FT_LOAD_DEFAULT | fe->*(&Engine::default_load_flags) | FT_LOAD_TARGET_LIGHT |
-               FT_LOAD_NO_BITMAP | (fe->*(&Engine::forceAutoHint) ? FT_LOAD_FORCE_AUTOHINT : 0);
-    }
-    // Drawn through a scale (a ratio of 1.5 or 2), plain outlines are unhinted.
+    // Unhinted, drawn through a scale (a ratio of 1.5 or 2).
     static bool scaled(const QFontEngineFT* fe) {
-        return fe->*(&Engine::cacheEnabled) && fe->*(&Engine::antialias) &&
-               !(fe->*(&Engine::embolden)) && !(fe->*(&Engine::obliquen)) &&
-               fe->defaultHintStyle() == HintNone && fe->glyphFormat == Format_A8 &&
-               !fe->isBitmapFont() && !fe->isScalableBitmap() &&
-               FT_IS_SCALABLE(fe->non_locked_face());
+        return outlined(fe) && fe->defaultHintStyle() == HintNone && fe->glyphFormat == Format_A8;
     }
-    // The flags of QFontEngineFT::loadGlyph for such an outline through a transform.
-    static int scaledLoadFlags(const QFontEngineFT* fe) {
-        return FT_LOAD_DEFAULT | fe->*(&Engine::default_load_flags) | FT_LOAD_NO_HINTING |
+    // The flags of QFontEngineFT::loadGlyph for an antialiased outline of either kind, through
+    // a transform or not.
+    static int loadFlags(const QFontEngineFT* fe) {
+        return FT_LOAD_DEFAULT | fe->*(&Engine::default_load_flags) |
+               (fe->defaultHintStyle() == HintNone ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT) |
                FT_LOAD_NO_BITMAP | (fe->*(&Engine::forceAutoHint) ? FT_LOAD_FORCE_AUTOHINT : 0);
     }
     static const QFreetypeFace* faceOf(const QFontEngineFT* fe) { return fe->*(&Engine::freetype); }
     static void setCache(QFontEngineFT* fe, bool on) { fe->*(&Engine::cacheEnabled) = on; }
 };
 
-// The glyph set Qt's layout reads is private; an explicit instantiation may name it.
+// The glyph set Qt's layout reads, and the engine's own transform, are private; an explicit
+// instantiation may name them.
 struct LayoutSet {
     using Type = QFontEngineFT::QGlyphSet QFontEngineFT::*;
     friend Type member(LayoutSet);
+};
+struct OwnMatrix {
+    using Type = FT_Matrix QFontEngineFT::*;
+    friend Type member(OwnMatrix);
 };
 template <typename Tag, typename Tag::Type Member> struct Reach {
     friend typename Tag::Type member(Tag) { return Member; }
 };
 template struct Reach<LayoutSet, &QFontEngineFT::defaultGlyphSet>;
-struct OwnMatrix {
-    using Type = FT_Matrix QFontEngineFT::*;
-    friend Type member(OwnMatrix);
-};
 template struct Reach<OwnMatrix, &QFontEngineFT::matrix>;
 
 QFontEngineFT::QGlyphSet& layoutSet(QFontEngineFT* fe) {
     return fe->*member(LayoutSet{});
 }
 
+// The engine, when its glyphs are rendered here: for painting through scale (1: none), or for
+// laying out (scale 0), light-hinted or unhinted. An engine with a transform of its own (a
+// stretch) is left to Qt.
 QFontEngineFT* engineFor(QFontEngine* fe, qreal scale) {
     if (!fe || fe->type() != QFontEngine::Freetype)
         return nullptr;
     auto* ft = static_cast<QFontEngineFT*>(fe);
-    return (scale == 1 ? Engine::plain(ft) : Engine::scaled(ft)) ? ft : nullptr;
+    const FT_Matrix& own = ft->*member(OwnMatrix{});
+    if (own.xx != 0x10000 || own.yy != 0x10000 || own.xy != 0 || own.yx != 0)
+        return nullptr;
+    const bool wanted = scale == 0   ? Engine::plain(ft) || Engine::scaled(ft)
+                        : scale == 1 ? Engine::plain(ft)
+                                     : Engine::scaled(ft);
+    return wanted ? ft : nullptr;
 }
 
 // The glyph set painting through a scale reads; null when glyphs are drawn as outlines.
@@ -105,27 +112,20 @@ QFontEngineFT::QGlyphSet* paintedSet(QFontEngineFT* fe, qreal scale = 1) {
     return set && !set->outline_drawing ? set : nullptr;
 }
 
-// How QFontEngineFT::loadGlyph loads an outline for a glyph set and renders it.
+// How QFontEngineFT::loadGlyph loads an outline for a glyph set and renders it. Outlines here
+// are loaded without a transform and transformed as FreeType's load would transform them.
 struct Load {
     int flags = 0;
     bool transformed = false;
-    FT_Matrix matrix{0x10000, 0, 0, 0x10000}; // the set's transform after the engine's own
+    FT_Matrix matrix{0x10000, 0, 0, 0x10000}; // the set's transform (the engine has none)
     FT_Render_Mode mode = FT_RENDER_MODE_LIGHT;
 };
 
-Load loadFor(QFontEngineFT* fe, const QFontEngineFT::QGlyphSet* set, qreal scale) {
-    if (scale == 1)
+// For a glyph set through a transform (scaledSet), or the untransformed one (null).
+Load loadFor(const QFontEngineFT* fe, const QFontEngineFT::QGlyphSet* scaledSet) {
+    if (!scaledSet)
         return {Engine::loadFlags(fe)};
-    Load load{Engine::scaledLoadFlags(fe), true, fe->*member(OwnMatrix{}), FT_RENDER_MODE_NORMAL};
-    FT_Matrix setMatrix = set->transformationMatrix;
-    FT_Matrix_Multiply(&setMatrix, &load.matrix);
-    return load;
-}
-
-// Sets the transform of face for a load; none but the sub-pixel offset moves an outline here.
-void setTransform(FT_Face face, const Load& load) {
-    FT_Matrix matrix = load.matrix;
-    FT_Set_Transform(face, load.transformed ? &matrix : nullptr, nullptr);
+    return {Engine::loadFlags(fe), true, scaledSet->transformationMatrix, FT_RENDER_MODE_NORMAL};
 }
 
 // Where an engine's glyphs come from, for a FreeType of another thread to load them as Qt does.
@@ -171,7 +171,7 @@ public:
             f.xsize = source.xsize;
             f.ysize = source.ysize;
         }
-        setTransform(f.face, source.load);
+        FT_Set_Transform(f.face, nullptr, nullptr);
         return f.face;
     }
 
@@ -330,16 +330,21 @@ thread_local State state;
 
 // The hinted outline at a sub-pixel offset, rendered as QFontEngineFT::loadGlyph renders it.
 // Uses only the outline's own library.
-QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at, FT_Render_Mode mode) {
+QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at, const Load& load) {
     FT_Glyph copy = nullptr;
     if (FT_Glyph_Copy(outline, &copy))
         return nullptr;
-    // FreeType moves the hinted outline by the load's delta; so does this.
+    // FreeType's load transforms the outline and its advance (26.6), then moves the outline by
+    // the load's delta; so does this.
+    FT_Vector advance{outline->advance.x >> 10, outline->advance.y >> 10};
+    FT_Matrix matrix = load.matrix;
+    if (load.transformed)
+        FT_Vector_Transform(&advance, &matrix);
     FT_Vector delta{at, 0};
-    if (at)
-        FT_Glyph_Transform(copy, nullptr, &delta);
+    if (load.transformed || at)
+        FT_Glyph_Transform(copy, load.transformed ? &matrix : nullptr, at ? &delta : nullptr);
     QFontEngineFT::Glyph* g = nullptr;
-    if (!FT_Glyph_To_Bitmap(&copy, mode, nullptr, 1)) {
+    if (!FT_Glyph_To_Bitmap(&copy, load.mode, nullptr, 1)) {
         const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
         const FT_Bitmap& b = bitmap->bitmap;
         if (b.pixel_mode == FT_PIXEL_MODE_GRAY) {
@@ -350,8 +355,8 @@ QFontEngineFT::Glyph* rendered(FT_Glyph outline, short linearAdvance, int at, FT
             g->height = ushort(b.rows);
             g->x = short(bitmap->left);
             g->y = short(bitmap->top);
-            // The glyph keeps the slot's advance in 16.16; Qt rounds the 26.6 one to pixels.
-            g->advance = short(((outline->advance.x >> 10) + 32) >> 6);
+            // Qt rounds the advance to pixels.
+            g->advance = short((advance.x + 32) >> 6);
             g->format = QFontEngine::Format_A8;
             // Never null: a null buffer tells Qt to render the glyph again.
             g->data = new uchar[size_t(std::max(1, pitch * int(b.rows)))]();
@@ -387,7 +392,7 @@ struct Done {
 void renderJob(const Job& job, FT_Glyph outline, short linearAdvance, std::vector<Done>& done) {
     for (int at = 0; at < 64; ++at)
         if (job.missing >> at & 1)
-            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at, job.load->mode))
+            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at, *job.load))
                 done.push_back({job.set, job.glyph, at, g});
 }
 
@@ -416,11 +421,9 @@ void renderWithQt(QFontEngineFT* fe, const std::vector<Job>& jobs) {
     FT_Face face = fe->lockFace();
     std::vector<Done> done;
     // Qt sets its own transform before each load it makes.
-    if (!jobs.empty())
-        setTransform(face, *jobs.front().load);
+    FT_Set_Transform(face, nullptr, nullptr);
     for (const Job& job : jobs)
         renderJob(job, face, done);
-    FT_Set_Transform(face, nullptr, nullptr);
     fe->unlockFace();
     for (const Done& d : done)
         d.set->setGlyph(d.glyph, QFixedPoint(QFixed::fromFixed(d.at), 0), d.g);
@@ -438,7 +441,7 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores, qreal s
         QFontEngineFT::QGlyphSet* set = paintedSet(fe, scale);
         if (!set)
             continue;
-        loads.push_back(std::make_unique<Load>(loadFor(fe, set, scale)));
+        loads.push_back(std::make_unique<Load>(loadFor(fe, scale == 1 ? nullptr : set)));
         const Load* load = loads.back().get();
         const Source* source = nullptr;
         for (auto it = e->cbegin(); it != e->cend(); ++it) {
@@ -452,9 +455,7 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores, qreal s
             }
             if (!missing)
                 continue;
-            // Kept outlines are hinted for drawing without a transform.
-            const Kept::Outline outline =
-                scale == 1 ? state.kept.find(fe, it.key()) : Kept::Outline{};
+            const Kept::Outline outline = state.kept.find(fe, it.key());
             if (outline.glyph && outline.hinter >= 0 && outline.hinter < threads) {
                 jobs[size_t(outline.hinter)].push_back({set, it.key(), missing, outline, load});
                 continue;
@@ -573,10 +574,10 @@ void prepare(const QFont& font, QStringView text, Cores cores) {
             QFontEngineFT* ft = nullptr;
             if (fe->type() == QFontEngine::Multi) {
                 auto* multi = static_cast<QFontEngineMulti*>(fe);
-                ft = engineFor(multi->engine(QFontEngineMulti::highByte(glyph)), 1);
+                ft = engineFor(multi->engine(QFontEngineMulti::highByte(glyph)), 0);
                 glyph &= 0xffffff;
             } else {
-                ft = engineFor(fe, 1);
+                ft = engineFor(fe, 0);
             }
             if (glyph && ft && !layoutSet(ft).getGlyph(glyph) &&
                 !layoutSet(ft).isGlyphMissing(glyph))
@@ -589,7 +590,7 @@ void prepare(const QFont& font, QStringView text, Cores cores) {
         glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
         if (!paintedSet(it.key()))
             continue;
-        if (const std::optional<Source> source = sourceOf(it.key(), loadFor(it.key(), nullptr, 1)))
+        if (const std::optional<Source> source = sourceOf(it.key(), loadFor(it.key(), nullptr)))
             hintNew(it.key(), *source, glyphs, cores);
         else
             captureNew(it.key(), glyphs);

@@ -6,11 +6,13 @@
 class QFont;
 class QTextLayout;
 
-// A new glyph's cost is mostly FreeType's hinting, and Qt hints a glyph once for its layout and
-// again for each sub-pixel position it is drawn at. Here each glyph is hinted once: its outline is
-// kept from the layout's load and rendered at every position into Qt's own glyph caches, with the
-// same FreeType calls Qt makes, so the bitmaps are Qt's. What does not fit that pattern (another
-// transform, synthetic bold or slant, bitmap faces, a glyph loaded before) is left to Qt.
+// A new glyph's cost is mostly FreeType's loading (and hinting), and Qt loads a glyph once for its
+// layout and again for each sub-pixel position it is drawn at. Here each glyph is loaded once: its
+// outline is kept from the layout's load and rendered at every position into Qt's own glyph
+// caches, with the same FreeType calls Qt makes, so the bitmaps are Qt's. At ratio 1 outlines are
+// light-hinted and drawn as they are; through a scale (ratio 1.5 or 2) they are unhinted and
+// transformed as FreeType's load transforms them. What does not fit that pattern (a skew or
+// rotation, synthetic bold or slant, bitmap faces, a glyph loaded before) is left to Qt.
 namespace prerender {
 
 // Which threads share the work: every core, or only the calling thread (for work done in the

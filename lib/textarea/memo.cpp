@@ -169,8 +169,6 @@ void TMemo::paintEvent(QPaintEvent* event) {
 // hinted and rendered here on every core, which Qt's painting would do on this one alone, and at
 // each of a glyph's positions again.
 void TMemo::renderShownAhead(const QRect& rect) {
-    if (Ratio() != 1)
-        return; // the glyphs are drawn through a transform then
     const QFont& font = document()->defaultFont();
     const qreal bottom = rect.bottom() + 1;
     const qreal spacing = std::max(1.0, QFontMetricsF(font).lineSpacing());
@@ -194,7 +192,8 @@ void TMemo::renderShownAhead(const QRect& rect) {
         if (block.isVisible())
             shown.append(block.layout());
     }
-    prerender::forPainting(shown);
+    // Painted through the screen's ratio (the device's, whatever ratio_ a snapshot may use).
+    prerender::forPainting(shown, devicePixelRatioF());
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
