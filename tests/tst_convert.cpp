@@ -198,6 +198,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Look>("look");
         QTest::newRow("prose") << Prose << Look{};
+        QTest::newRow("picture written in pieces") << Prose.repeated(40) << Look{};
         QTest::newRow("ends with line break") << "第一行\r\n第二行\r\n" << Look{};
         QTest::newRow("empty") << QString() << Look{};
         QTest::newRow("colours") << Prose << Look{QColor(0x20, 0x30, 0x40), QColor(Qt::yellow), {}};

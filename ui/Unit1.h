@@ -3,9 +3,10 @@
 // The main window. TForm1 holds every control and one handler per event; the handlers are where
 // user events meet the work, which lives in the rooms below (lib/, each a library that links only
 // downwards). A conversion flows: BitBtn1Click -> conversion::convert (lib/conversion: length
-// rule, footer lines) -> picture::compress (lib/picture: a MemoSnapshot of the text area from
-// lib/textarea, painted and compressed in bands) -> saveNewPair (lib/storage: both files whole on
-// disk under the first free stamp) -> the confirmation. zorna-convert shares everything from
+// rule, footer lines) -> saveNewPair (lib/storage: both files whole on disk under the first free
+// stamp), which has picture::compress (lib/picture: a MemoSnapshot of the text area from
+// lib/textarea, painted and compressed in bands) write the picture as it is made -> the
+// confirmation. zorna-convert shares everything from
 // lib/conversion down, and nothing of the window or its skinned look (lib/look). A handler's
 // exception ends in Application->HandleException (lib/application).
 

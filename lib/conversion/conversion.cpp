@@ -1,6 +1,5 @@
 #include "lib/conversion/conversion.h"
 
-#include "lib/base/profile.h"
 #include "lib/conversion/footer.h"
 #include "lib/picture/picture.h"
 #include "lib/storage/files.h"
@@ -18,10 +17,10 @@ std::optional<Stored> convert(TMemo& memo, const QString& folder, const QDateTim
     if (codepage::byteLength(memo.Text()) > MaxTextLength)
         return std::nullopt;
     appendFooter(memo);
-    const QByteArray picture = picture::compress(memo);
     const QByteArray copy = codepage::encode(memo.Text());
-    ProfileStage stage(&ConversionProfile::write);
-    return Stored{saveNewPair(folder, now, picture, copy)};
+    // The picture goes to the disk as it is compressed, the copy meanwhile.
+    return Stored{saveNewPair(
+        folder, now, [&memo](const PutPiece& put) { picture::compress(memo, put); }, copy)};
 }
 
 } // namespace conversion

@@ -25,15 +25,20 @@ struct ErrorManager {
 
 void ignoreMessage(j_common_ptr, int) {}
 
-// Collects the compressed stream in a growing buffer.
+// Collects the compressed stream in a growing buffer, or in one of a fixed size spilt each time
+// it is full.
 struct MemoryDestination {
     jpeg_destination_mgr pub;
     QByteArray* out;
+    const JpegWriter::Spill* spill; // null: the whole stream kept
 };
+
+// Large enough that a spill's write is worth handing to the disk.
+constexpr qsizetype SpillBytes = 256 * 1024;
 
 void initDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
-    dest->out->resize(64 * 1024);
+    dest->out->resize(dest->spill ? SpillBytes : 64 * 1024);
     dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
     dest->pub.free_in_buffer = size_t(dest->out->size());
 }
@@ -41,6 +46,12 @@ void initDestination(j_compress_ptr cinfo) {
 boolean emptyOutputBuffer(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     const qsizetype used = dest->out->size();
+    if (dest->spill) {
+        (*dest->spill)(QByteArrayView(*dest->out));
+        dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
+        dest->pub.free_in_buffer = size_t(used);
+        return TRUE;
+    }
     dest->out->resize(used * 2);
     dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data() + used);
     dest->pub.free_in_buffer = size_t(dest->out->size() - used);
@@ -50,6 +61,10 @@ boolean emptyOutputBuffer(j_compress_ptr cinfo) {
 void termDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     dest->out->resize(dest->out->size() - qsizetype(dest->pub.free_in_buffer));
+    if (dest->spill) {
+        (*dest->spill)(QByteArrayView(*dest->out));
+        dest->out->clear();
+    }
 }
 
 } // namespace
@@ -59,6 +74,7 @@ struct JpegWriter::State {
     ErrorManager err{};
     MemoryDestination dest{};
     QByteArray stream;
+    JpegWriter::Spill spill;
     bool created = false;
 
     ~State() {
@@ -72,9 +88,10 @@ struct JpegWriter::State {
     }
 };
 
-JpegWriter::JpegWriter(int width, int height, Input input, int quality)
+JpegWriter::JpegWriter(int width, int height, Input input, int quality, Spill spill)
     : d(std::make_unique<State>()) {
     State& s = *d;
+    s.spill = std::move(spill);
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = errorExit;
     s.err.pub.emit_message = ignoreMessage;
@@ -85,6 +102,7 @@ JpegWriter::JpegWriter(int width, int height, Input input, int quality)
     s.created = true;
 
     s.dest.out = &s.stream;
+    s.dest.spill = s.spill ? &s.spill : nullptr;
     s.dest.pub.init_destination = initDestination;
     s.dest.pub.empty_output_buffer = emptyOutputBuffer;
     s.dest.pub.term_destination = termDestination;

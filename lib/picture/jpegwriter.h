@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -14,15 +15,18 @@ public:
 };
 
 // Baseline JPEG encoder over libjpeg: quality 75 unless asked, float DCT, 3 components, the whole
-// stream kept in memory. Rows go in from the top, in any number of calls, so a tall picture can be
+// stream kept in memory, or handed to a spill a piece at a time as it is made (finish() then
+// returns nothing). Rows go in from the top, in any number of calls, so a tall picture can be
 // made in bands. Library errors become Exception("JPEG error #<number>").
 class JpegWriter : public RowEncoder {
 public:
     enum class Input { Rgb888, Rgb32 }; // Rgb32: QImage::Format_RGB32 rows, read without a copy
+    // Takes each piece of the stream, in order, on the thread that made it; must not throw.
+    using Spill = std::function<void(QByteArrayView piece)>;
 
     static constexpr int Quality = 75;
 
-    JpegWriter(int width, int height, Input input, int quality = Quality);
+    JpegWriter(int width, int height, Input input, int quality = Quality, Spill spill = {});
     ~JpegWriter() override;
     JpegWriter(const JpegWriter&) = delete;
     JpegWriter& operator=(const JpegWriter&) = delete;

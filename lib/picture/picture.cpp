@@ -50,13 +50,14 @@ void fitToLimit(MemoSnapshot& snapshot) {
 }
 
 QByteArray encode(int width, int height, const Encoding& encoding,
-                  const std::function<void(QImage& band, int y0)>& paint) {
+                  const std::function<void(QImage& band, int y0)>& paint,
+                  const JpegWriter::Spill& spill = {}) {
     std::unique_ptr<RowEncoder> encoder;
     if (encoding.png)
         encoder = std::make_unique<PngWriter>(width, height);
     else
-        encoder =
-            std::make_unique<JpegWriter>(width, height, JpegWriter::Input::Rgb32, encoding.quality);
+        encoder = std::make_unique<JpegWriter>(width, height, JpegWriter::Input::Rgb32,
+                                               encoding.quality, spill);
     return compressInBands(*encoder, width, height, BandRows, paint);
 }
 
@@ -190,7 +191,9 @@ Fitted fit(const MemoSnapshot& snapshot, const MadePage& made, const Encoding& e
 
 } // namespace
 
-QByteArray compress(TMemo& memo, const Encoding& encoding) {
+namespace {
+
+QByteArray compress(TMemo& memo, const Encoding& encoding, const JpegWriter::Spill& spill) {
     std::optional<MemoSnapshot> laidOut;
     {
         ProfileStage stage(&ConversionProfile::layout);
@@ -200,8 +203,19 @@ QByteArray compress(TMemo& memo, const Encoding& encoding) {
     const MemoSnapshot& snapshot = *laidOut;
     const qint64 height = pictureHeight(snapshot);
     checkSize(snapshot.width(), height);
-    return encode(snapshot.width(), int(height), encoding,
-                  [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); });
+    return encode(
+        snapshot.width(), int(height), encoding,
+        [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); }, spill);
+}
+
+} // namespace
+
+QByteArray compress(TMemo& memo, const Encoding& encoding) {
+    return compress(memo, encoding, {});
+}
+
+void compress(TMemo& memo, const std::function<void(QByteArrayView piece)>& spill) {
+    compress(memo, Encoding{}, spill);
 }
 
 int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight) {

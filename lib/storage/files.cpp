@@ -338,6 +338,14 @@ QString timeStamp(const QDateTime& when) {
 
 QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView picture,
                     QByteArrayView copy) {
+    return saveNewPair(
+        folder, from, [picture](const PutPiece& put) { put(picture); }, copy);
+}
+
+QString saveNewPair(const QString& folder, const QDateTime& from,
+                    const std::function<void(const PutPiece& put)>& makePicture,
+                    QByteArrayView copy) {
+    std::optional<ProfileStage> writing(&ConversionProfile::write);
     const auto pathOf = [&](const QDateTime& when, const char* extension) {
         return folder + QLatin1Char('/') + timeStamp(when) + QLatin1String(extension);
     };
@@ -348,17 +356,30 @@ QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView
     Temporary pictureFile(dir.get(), pathOf(from, ".jpg"));
     Temporary copyFile(dir.get(), pathOf(from, ".txt"));
 
-    // Both written and flushed at once, the copy on a thread of its own: the disk takes both in
-    // about the time of one.
-    bool pictureWritten = false, copyWritten = false;
+    // The picture is written as it is made, each piece on its way to the disk at once, so that
+    // its flush has the last piece left. Then both are flushed at once, the copy written on a
+    // thread of its own: the disk takes both in about the time of one. The picture has its room
+    // on a full disk before the copy asks for any.
+    bool pictureWritten = true, copyWritten = false;
     {
+        writing.reset();
+        off_t written = 0;
+        makePicture([&](QByteArrayView piece) {
+            if (!pictureWritten)
+                return;
+            pictureWritten = pictureFile.write(piece);
+            if (pictureWritten)
+                ::sync_file_range(pictureFile.get(), written, off_t(piece.size()),
+                                  SYNC_FILE_RANGE_WRITE);
+            written += off_t(piece.size());
+        });
+        writing.emplace(&ConversionProfile::write);
         std::future<bool> copyDone;
         try {
             copyDone = std::async(std::launch::async,
                                   [&] { return copyFile.write(copy) && copyFile.flush(); });
         } catch (const std::system_error&) {
         }
-        pictureWritten = pictureFile.write(picture);
         ProfileStage stage(&ConversionProfile::flush);
         pictureWritten = pictureWritten && pictureFile.flush();
         copyWritten = copyDone.valid() ? copyDone.get() : copyFile.write(copy) && copyFile.flush();

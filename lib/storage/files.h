@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 // A final name only ever holds a whole file that is on disk: each file is written under a
 // temporary name of this program's own in the same folder, flushed, renamed into place, and the
@@ -43,4 +44,11 @@ QString timeStamp(const QDateTime& when);
 // failure throws as saveNewFile does; when the copy fails the picture stays, as it was written.
 // Both files are written and flushed at once, then named, and the folder is flushed once.
 QString saveNewPair(const QString& folder, const QDateTime& from, QByteArrayView picture,
+                    QByteArrayView copy);
+// The same, the picture's bytes made by makePicture, which hands them to put a piece at a time,
+// in order, from any one thread at a time: each piece is written and on its way to the disk while
+// the rest is made. What makePicture throws comes through, with no temporary left.
+using PutPiece = std::function<void(QByteArrayView piece)>;
+QString saveNewPair(const QString& folder, const QDateTime& from,
+                    const std::function<void(const PutPiece& put)>& makePicture,
                     QByteArrayView copy);
