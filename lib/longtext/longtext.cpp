@@ -57,7 +57,12 @@ private:
 
 // Appends paragraph to out, cut into pieces of whole lines.
 void cutParagraph(Scratch& scratch, QStringView paragraph, QString& out) {
-    while (paragraph.size() > Piece && !rightToLeft(paragraph)) {
+    // Looked at once: what is left of a paragraph of no right-to-left text has none either.
+    if (paragraph.size() <= Piece || rightToLeft(paragraph)) {
+        out += paragraph;
+        return;
+    }
+    while (paragraph.size() > Piece) {
         qsizetype wrap = 0;
         // A piece of one line is one wide cluster or a line wider than the piece: try longer
         // pieces a few times, then leave the rest whole.
