@@ -208,24 +208,29 @@ void TMemo::changeEvent(QEvent* event) {
         emoji_->followFont(); // the document has the new font by now
 }
 
+void prepareUnlaidBlocks(TMemo& memo) {
+    // Glyphs new to the process are then hinted once, for the layout and the painting both.
+    // A block laid out then keeps its shaped glyphs, so that painting does not shape it again,
+    // up to a window's text of them (a book's section shapes the rest again, in bounded memory).
+    const QTextDocument* doc = memo.document();
+    QString fresh;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() == 0) {
+            fresh.append(block.text()).append(QChar::LineFeed);
+            if (fresh.size() <= MemoSnapshot::MostShapedKept)
+                block.layout()->setCacheEnabled(true);
+        }
+    }
+    prerender::prepare(doc->defaultFont(), fresh);
+}
+
 MemoSnapshot::MemoSnapshot(TMemo& memo)
     : background_(memo.Color()), text_(memo.FontColor()), font_(memo.document()->defaultFont()),
       width_(memo.ClientWidth()), scale_(memo.Ratio()) {
     QTextDocument* doc = memo.document();
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const qreal margin = doc->documentMargin();
-    // Glyphs new to the process are then hinted once, for the layout and the painting both.
-    // A block laid out here keeps its shaped glyphs, so that painting does not shape it again,
-    // up to a window's text of them (a book's section shapes the rest again, in bounded memory).
-    QString fresh;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block.layout()->lineCount() == 0) {
-            fresh.append(block.text()).append(QChar::LineFeed);
-            if (fresh.size() <= MostShapedKept)
-                block.layout()->setCacheEnabled(true);
-        }
-    }
-    prerender::prepare(doc->defaultFont(), fresh);
+    prepareUnlaidBlocks(memo);
     spans_.reserve(size_t(doc->blockCount()));
     // A line's rows are its place at the pitch, where the layout puts it, so that the lines tile
     // the picture; a taller face's glyphs reach a little beyond them.

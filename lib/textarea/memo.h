@@ -61,6 +61,12 @@ private:
     EmojiHighlighter* emoji_; // owned by the document
 };
 
+// Hints the glyphs of memo's blocks not laid out yet, on every core, keeping their outlines for
+// painting, and has those blocks keep their shaped glyphs (up to MemoSnapshot::MostShapedKept
+// characters): before whatever lays them out next, a snapshot or the footer's lines, so that Qt
+// loads none of their new glyphs itself on this thread. A snapshot lets go of the outlines.
+void prepareUnlaidBlocks(TMemo& memo);
+
 // The text area's content laid out at its width, every line from the first, ready to be painted
 // in bands at a scale, the text area's ratio unless set. Picture row 0 is the top of the first
 // line: the text area's top margin is scrolled away. Rows and widths count device pixels.
