@@ -6,8 +6,10 @@ namespace prerender {
 
 void prepare(const QFont&, QStringView, Cores) {}
 void forPainting(const QTextLayout&, int, int, Cores) {}
-void forPainting(const QList<const QTextLayout*>&) {}
+void forPainting(const QList<const QTextLayout*>&, qreal) {}
 void release() {}
+KeepingOutlines::KeepingOutlines() = default;
+KeepingOutlines::~KeepingOutlines() = default;
 void keepBitmapMetrics(const QFont&, char32_t) {}
 void shapeForPainting(const QTextLayout&, int, int) {}
 PaintingBitmaps::PaintingBitmaps() = default;

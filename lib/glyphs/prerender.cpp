@@ -397,7 +397,7 @@ void renderJob(const Job& job, FT_Glyph outline, short linearAdvance, std::vecto
 }
 
 // The job's glyph from its kept outline, or else loaded from face (which may be null: not
-// rendered then), its transform set.
+// rendered then).
 void renderJob(const Job& job, FT_Face face, std::vector<Done>& done) {
     if (job.outline.glyph) {
         renderJob(job, job.outline.glyph, job.outline.linearAdvance, done);
