@@ -378,7 +378,7 @@ struct Job {
     glyph_t glyph;
     quint64 missing;
     Kept::Outline outline;
-    const Load* load;
+    Load load;
     const Source* source = nullptr;
 };
 
@@ -392,7 +392,7 @@ struct Done {
 void renderJob(const Job& job, FT_Glyph outline, short linearAdvance, std::vector<Done>& done) {
     for (int at = 0; at < 64; ++at)
         if (job.missing >> at & 1)
-            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at, *job.load))
+            if (QFontEngineFT::Glyph* g = rendered(outline, linearAdvance, at, job.load))
                 done.push_back({job.set, job.glyph, at, g});
 }
 
@@ -404,7 +404,7 @@ void renderJob(const Job& job, FT_Face face, std::vector<Done>& done) {
         return;
     }
     FT_Glyph outline = nullptr;
-    if (!face || FT_Load_Glyph(face, job.glyph, job.load->flags) ||
+    if (!face || FT_Load_Glyph(face, job.glyph, job.load.flags) ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || FT_Get_Glyph(face->glyph, &outline))
         return;
     renderJob(job, outline, short(face->glyph->linearHoriAdvance >> 10), done);
@@ -433,7 +433,6 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores, qreal s
     const int threads = threadCount();
     std::vector<std::vector<Job>> jobs(static_cast<size_t>(threads));
     QHash<QFontEngineFT*, std::vector<Job>> withQt;
-    std::vector<std::unique_ptr<Load>> loads;
     std::vector<std::unique_ptr<Source>> sources;
     size_t next = 0; // the thread the next glyph without an outline goes to
     for (auto e = wanted.cbegin(); e != wanted.cend(); ++e) {
@@ -441,8 +440,7 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores, qreal s
         QFontEngineFT::QGlyphSet* set = paintedSet(fe, scale);
         if (!set)
             continue;
-        loads.push_back(std::make_unique<Load>(loadFor(fe, scale == 1 ? nullptr : set)));
-        const Load* load = loads.back().get();
+        const Load load = loadFor(fe, scale == 1 ? nullptr : set);
         const Source* source = nullptr;
         for (auto it = e->cbegin(); it != e->cend(); ++it) {
             quint64 missing = 0;
@@ -462,7 +460,7 @@ void render(const QHash<QFontEngineFT*, Positions>& wanted, Cores cores, qreal s
             }
             if (!outline.glyph && !source) {
                 // Glyphs laid out before (the text area's own lines) are loaded once more.
-                if (std::optional<Source> s = sourceOf(fe, *load)) {
+                if (std::optional<Source> s = sourceOf(fe, load)) {
                     sources.push_back(std::make_unique<Source>(*s));
                     source = sources.back().get();
                 }
@@ -634,9 +632,9 @@ void collect(const QTextLayout& layout, int first, int end, qreal scale,
 } // namespace
 
 void forPainting(const QList<const QTextLayout*>& layouts, qreal scale) {
-    // Without new glyphs (a text drawn before, or ready), looking is all it would do. Through a
-    // scale, every glyph may be new to the scaled set.
-    if (scale == 1 && state.kept.engines.isEmpty())
+    // Without new glyphs (a text drawn before, or ready), looking is all it would do: at every
+    // ratio, and on every paint of the text area.
+    if (state.kept.engines.isEmpty())
         return;
     QHash<QFontEngine*, QFontEngineFT*> engines;
     QHash<QFontEngineFT*, Positions> wanted;
