@@ -435,7 +435,7 @@ int main(int argc, char* argv[]) {
                 progress.show(order.given(), inputs[order.given()]);
         });
         progress.clear();
-        return order.anyFailed() ? Failed : 0;
+        return start::ConverterProcess::leave(order.anyFailed() ? Failed : 0);
     }
 
     // This process converts: every input, or a worker's share. An input's outcome is settled
@@ -495,5 +495,5 @@ int main(int argc, char* argv[]) {
     }
     settleSaved(true);
     progress.clear();
-    return order.anyFailed() ? Failed : 0;
+    return start::ConverterProcess::leave(order.anyFailed() ? Failed : 0);
 }

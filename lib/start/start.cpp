@@ -6,10 +6,19 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace start {
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool tearsDown = true;
+#elif defined(__has_feature)
+constexpr bool tearsDown = __has_feature(address_sanitizer);
+#else
+constexpr bool tearsDown = false;
+#endif
+
 QtMessageHandler qtHandler = nullptr;
 
 // Qt's notes at start-up (no XDG_RUNTIME_DIR, what the offscreen platform cannot do) are no news
@@ -44,6 +53,13 @@ ConverterProcess::Before::Before() {
 ConverterProcess::ConverterProcess(int& argc, char** argv) : app_(argc, argv) {
     afterApplication();
     QCoreApplication::setApplicationName(QStringLiteral("zorna-convert"));
+}
+
+int ConverterProcess::leave(int status) {
+    if (tearsDown)
+        return status;
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace start

@@ -39,6 +39,12 @@ class ConverterProcess {
 public:
     ConverterProcess(int& argc, char** argv);
 
+    // Ends the process once its files are on disk and its messages written, without freeing its
+    // fonts, glyphs and layouts one by one: the system takes the memory back whole, where that
+    // freeing took a tenth of a picture's time. In builds with the sanitizers it returns status
+    // instead, for main to return and tear down, which their leak check needs.
+    static int leave(int status);
+
 private:
     struct Before {
         Before();
