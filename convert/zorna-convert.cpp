@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -108,9 +109,10 @@ private:
     QElapsedTimer clock_;
 };
 
-// Saves one picture at a time on a thread of its own while the next text is converted: a save
-// mostly waits on the disk (each file flushed before its name is given), not on the processor.
-// A failure is kept with the input it came from, to be reported under that input's name.
+// Finishes one picture's save at a time on a thread of its own while the next text is converted:
+// its last piece written, then flushed before its name is given, mostly waits on the disk, not on
+// the processor. A failure is kept with the input it came from, to be reported under that
+// input's name.
 class Saver {
 public:
     struct Failure {
@@ -123,14 +125,13 @@ public:
     Saver& operator=(const Saver&) = delete;
     ~Saver() { wait(); }
 
-    void save(int index, const QString& path, QByteArray bytes) {
+    void finish(int index, std::shared_ptr<WholeFileSaving> file) {
         wait();
         try {
-            pending_ = std::async(std::launch::async,
-                                  [path, bytes = std::move(bytes)] { saveWholeFile(path, bytes); });
+            pending_ = std::async(std::launch::async, [file] { file->finish(); });
             index_ = index;
         } catch (const std::system_error&) {
-            saveWholeFile(path, bytes); // no thread to be had: here, as a failure of this input
+            file->finish(); // no thread to be had: here, as a failure of this input
         }
     }
     // Waits for the save under way, keeping its failure.
@@ -183,7 +184,11 @@ public:
         }
         if (!options_.pageHeight) {
             claim(input, picture);
-            saver_.save(index, picture, picture::compress(memo_, options_.stored));
+            // Written as it is compressed: the start of a tall picture is on the disk by the end.
+            auto file = std::make_shared<WholeFileSaving>(picture);
+            picture::compress(memo_, options_.stored,
+                              [&file](QByteArrayView piece) { file->put(piece); });
+            saver_.finish(index, std::move(file));
             return 0;
         }
         const MemoSnapshot snapshot(memo_);

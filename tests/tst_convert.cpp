@@ -25,6 +25,7 @@
 #include <iconv.h>
 #include <jpeglib.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -399,25 +400,39 @@ private slots:
     }
 
     // An old picture is replaced once the new one is whole; a picture that cannot be written
-    // leaves nothing behind and touches nothing else.
+    // leaves nothing behind and touches nothing else, even when its first pieces were written
+    // (a picture of 669 KB is written as it is compressed, 256 KB at a time).
     void replacesOnlyWhole_data() {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("repeats"); // of the prose; none: a short post
+        QTest::addColumn<int>("limit");   // on a file's size, in bytes; 0: none
         QTest::addColumn<QString>("error");
-        QTest::newRow("old picture") << QStringList{"post.txt"} << QString();
+        QTest::newRow("old picture") << QStringList{"post.txt"} << 0 << 0 << QString();
+        QTest::newRow("old picture, written in pieces")
+            << QStringList{"post.txt"} << 40 << 0 << QString();
         QTest::newRow("no such folder")
-            << QStringList{"-d", "missing", "post.txt"}
+            << QStringList{"-d", "missing", "post.txt"} << 0 << 0
             << "post.txt: Cannot create file \"missing/post.jpg\". No such file or directory.\n";
+        QTest::newRow("file size limit after the first pieces")
+            << QStringList{"post.txt"} << 40 << 600000 << "post.txt: Stream write error.\n";
     }
 
     void replacesOnlyWhole() {
         QFETCH(QStringList, args);
+        QFETCH(int, repeats);
+        QFETCH(int, limit);
         QFETCH(QString, error);
-        writeText("post.txt", QStringLiteral("新的一篇"));
+        writeText("post.txt", repeats ? Prose.repeated(repeats) : QStringLiteral("新的一篇"));
         QFile old(file("post.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an old picture");
         old.close();
-        const Result r = convert(args);
+        const Result r = convert(args, {}, Converter, [limit] {
+            if (limit) {
+                const rlimit most{rlim_t(limit), rlim_t(limit)};
+                ::setrlimit(RLIMIT_FSIZE, &most);
+            }
+        });
         QCOMPARE(r.exitCode, error.isEmpty() ? 0 : 1);
         QCOMPARE(QString::fromLocal8Bit(r.err), error);
         if (error.isEmpty())

@@ -193,7 +193,8 @@ Fitted fit(const MemoSnapshot& snapshot, const MadePage& made, const Encoding& e
 
 namespace {
 
-QByteArray compress(TMemo& memo, const Encoding& encoding, const JpegWriter::Spill& spill) {
+// The stream, what spill has not taken of it.
+QByteArray compressText(TMemo& memo, const Encoding& encoding, const JpegWriter::Spill& spill) {
     std::optional<MemoSnapshot> laidOut;
     {
         ProfileStage stage(&ConversionProfile::layout);
@@ -211,11 +212,14 @@ QByteArray compress(TMemo& memo, const Encoding& encoding, const JpegWriter::Spi
 } // namespace
 
 QByteArray compress(TMemo& memo, const Encoding& encoding) {
-    return compress(memo, encoding, {});
+    return compressText(memo, encoding, {});
 }
 
-void compress(TMemo& memo, const std::function<void(QByteArrayView piece)>& spill) {
-    compress(memo, Encoding{}, spill);
+void compress(TMemo& memo, const Encoding& encoding,
+              const std::function<void(QByteArrayView piece)>& spill) {
+    const QByteArray rest = compressText(memo, encoding, spill);
+    if (!rest.isEmpty())
+        spill(rest);
 }
 
 int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight) {

@@ -158,16 +158,24 @@ public:
     void remove() { ::unlinkat(dir_, name_.constData(), 0); }
     void close() { file_.reset(); }
     bool write(QByteArrayView data) const { return writeAll(file_.get(), data); }
+    // Writes the next piece and sets it on its way to the disk at once, so that a flush at the
+    // end has the last piece left.
+    bool writePiece(QByteArrayView piece) {
+        if (!write(piece))
+            return false;
+        ::sync_file_range(file_.get(), written_, off_t(piece.size()), SYNC_FILE_RANGE_WRITE);
+        written_ += off_t(piece.size());
+        return true;
+    }
     bool flush() const { return ::fdatasync(file_.get()) == 0; }
 
 private:
     int dir_;
     QByteArray name_;
     Descriptor file_;
+    off_t written_ = 0;
     std::optional<WritingSlot> slot_;
 };
-
-enum class Existing { Replace, Keep };
 
 // Straight into what is there: a device or a pipe cannot be replaced, nor flushed.
 void writeInto(const QString& path, QByteArrayView data) {
@@ -178,54 +186,92 @@ void writeInto(const QString& path, QByteArrayView data) {
         throw Exception(QStringLiteral("Stream write error"));
 }
 
-bool save(const QString& given, QByteArrayView data, Existing existing) {
-    QString path = given;
-    struct stat there {};
-    if (existing == Existing::Replace && ::stat(QFile::encodeName(path).constData(), &there) == 0) {
-        if (!S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
-            writeInto(path, data);
+} // namespace
+
+// What is at the name decides how it is saved: into a device or a pipe as it is, at once;
+// through a link into the file it leads to; otherwise by a temporary renamed into place.
+struct WholeFileSaving::Private {
+    Private(const QString& given, bool replace) : given(given), replace(replace) {
+        QString path = given;
+        struct stat there {};
+        if (replace && ::stat(QFile::encodeName(path).constData(), &there) == 0) {
+            if (!S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
+                inPlace = true;
+                return;
+            }
+            // Through a link, the file it leads to is replaced and the link stays.
+            if (S_ISREG(there.st_mode))
+                path = QFileInfo(path).canonicalFilePath();
+        }
+        const QFileInfo info(path);
+        finalName = QFile::encodeName(info.fileName());
+        dir.reset(
+            ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0)
+            cannotCreate(given, errno);
+        file.emplace(dir.get(), given);
+    }
+
+    void put(QByteArrayView piece) {
+        if (inPlace)
+            held.append(piece);
+        else if (written)
+            written = file->writePiece(piece);
+    }
+
+    // False when the name was taken and is kept.
+    bool finish() {
+        if (inPlace) {
+            writeInto(given, held);
             return true;
         }
-        // Through a link, the file it leads to is replaced and the link stays.
-        if (S_ISREG(there.st_mode))
-            path = QFileInfo(path).canonicalFilePath();
-    }
-    const QFileInfo info(path);
-    const QByteArray finalName = QFile::encodeName(info.fileName());
-    const Descriptor dir(
-        ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0)
-        cannotCreate(given, errno);
-
-    Temporary file(dir.get(), given);
-
-    bool ok = file.write(data);
-    if (ok) {
+        if (written) {
+            ProfileStage stage(&ConversionProfile::flush);
+            written = file->flush();
+        }
+        if (!written)
+            throw Exception(QStringLiteral("Stream write error"));
+        const int renamed =
+            replace ? ::renameat(dir.get(), file->name(), dir.get(), finalName.constData())
+                    : renameNoReplace(dir.get(), file->name(), finalName.constData());
+        if (renamed != 0) {
+            const int error = errno;
+            if (!replace && error == EEXIST)
+                return false;
+            cannotCreate(given, error);
+        }
+        file->close(); // the data is on disk already: closing has nothing left to report
         ProfileStage stage(&ConversionProfile::flush);
-        ok = file.flush();
+        if (::fsync(dir.get()) != 0) {
+            // The name might not survive a power cut; a file that may vanish is not reported
+            // saved.
+            ::unlinkat(dir.get(), finalName.constData(), 0);
+            throw Exception(QStringLiteral("Stream write error"));
+        }
+        return true;
     }
-    if (!ok)
-        throw Exception(QStringLiteral("Stream write error"));
-    const int renamed = existing == Existing::Replace
-                            ? ::renameat(dir.get(), file.name(), dir.get(), finalName.constData())
-                            : renameNoReplace(dir.get(), file.name(), finalName.constData());
-    if (renamed != 0) {
-        const int error = errno;
-        if (existing == Existing::Keep && error == EEXIST)
-            return false;
-        cannotCreate(given, error);
-    }
-    file.close(); // the data is on disk already: closing has nothing left to report
-    ProfileStage stage(&ConversionProfile::flush);
-    if (::fsync(dir.get()) != 0) {
-        // The name might not survive a power cut; a file that may vanish is not reported saved.
-        ::unlinkat(dir.get(), finalName.constData(), 0);
-        throw Exception(QStringLiteral("Stream write error"));
-    }
-    return true;
+
+    const QString given;
+    const bool replace; // or keep what has the name
+    bool inPlace = false;
+    QByteArray held; // for a device or a pipe
+    Descriptor dir;
+    QByteArray finalName;
+    std::optional<Temporary> file;
+    bool written = true; // every piece so far
+};
+
+WholeFileSaving::WholeFileSaving(const QString& path) : d_(std::make_unique<Private>(path, true)) {}
+
+WholeFileSaving::~WholeFileSaving() = default;
+
+void WholeFileSaving::put(QByteArrayView piece) {
+    d_->put(piece);
 }
 
-} // namespace
+void WholeFileSaving::finish() {
+    d_->finish();
+}
 
 bool writeAll(int fd, QByteArrayView data) {
     const char* p = data.data();
@@ -243,11 +289,15 @@ bool writeAll(int fd, QByteArrayView data) {
 }
 
 void saveWholeFile(const QString& path, QByteArrayView data) {
-    save(path, data, Existing::Replace);
+    WholeFileSaving saving(path);
+    saving.put(data);
+    saving.finish();
 }
 
 bool saveNewFile(const QString& path, QByteArrayView data) {
-    return save(path, data, Existing::Keep);
+    WholeFileSaving::Private saving(path, false);
+    saving.put(data);
+    return saving.finish();
 }
 
 void removeTemporariesOnSignals() {
@@ -363,15 +413,8 @@ QString saveNewPair(const QString& folder, const QDateTime& from,
     bool pictureWritten = true, copyWritten = false;
     {
         writing.reset();
-        off_t written = 0;
         makePicture([&](QByteArrayView piece) {
-            if (!pictureWritten)
-                return;
-            pictureWritten = pictureFile.write(piece);
-            if (pictureWritten)
-                ::sync_file_range(pictureFile.get(), written, off_t(piece.size()),
-                                  SYNC_FILE_RANGE_WRITE);
-            written += off_t(piece.size());
+            pictureWritten = pictureWritten && pictureFile.writePiece(piece);
         });
         writing.emplace(&ConversionProfile::write);
         std::future<bool> copyDone;

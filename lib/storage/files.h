@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // A final name only ever holds a whole file that is on disk: each file is written under a
 // temporary name of this program's own in the same folder, flushed, renamed into place, and the
@@ -18,6 +19,29 @@ void saveWholeFile(const QString& path, QByteArrayView data);
 // Creates path only when nothing of that name exists; false, and nothing written, when something
 // does.
 bool saveNewFile(const QString& path, QByteArrayView data);
+
+// A file saved as saveWholeFile saves it, its bytes handed over a piece at a time as they are
+// made: each piece is written and on its way to the disk at once, so that the flush in finish()
+// has the last piece left. A device or a pipe is written in finish(), whole. Fails as
+// saveWholeFile fails: from the constructor when the file cannot be created, from finish() when a
+// piece could not be stored. Gone before finish() has returned, it leaves nothing.
+class WholeFileSaving {
+public:
+    explicit WholeFileSaving(const QString& path);
+    ~WholeFileSaving();
+    WholeFileSaving(const WholeFileSaving&) = delete;
+    WholeFileSaving& operator=(const WholeFileSaving&) = delete;
+
+    // The next piece, from one thread at a time; a failure waits for finish().
+    void put(QByteArrayView piece);
+    // The file flushed, put in place and its folder flushed; on any thread.
+    void finish();
+
+private:
+    struct Private;
+    friend bool saveNewFile(const QString& path, QByteArrayView data);
+    std::unique_ptr<Private> d_;
+};
 
 // Writes the whole of data to the descriptor, through short writes and interruptions.
 bool writeAll(int fd, QByteArrayView data);
