@@ -114,6 +114,16 @@ int hostileAlone(TForm1& form, const QString& folder, QTextStream& out) {
                     runProcess(paged + QStringList{file("a250k.txt", QByteArray(250000, 'a'))})});
     rows.push_back({QStringLiteral("unbreakable line, 1,000,000 characters"),
                     runProcess(paged + QStringList{file("a1m.txt", QByteArray(1000000, 'a'))})});
+    // Hebrew letters, which join nothing: the line is cut where its letters meet.
+    const QString hebrew = QStringLiteral("שלוםעולם");
+    rows.push_back(
+        {QStringLiteral("right to left, unbreakable, 250,000"),
+         runProcess(paged +
+                    QStringList{file("he250k.txt", codepage::encode(hebrew.repeated(31250)))})});
+    rows.push_back(
+        {QStringLiteral("right to left, unbreakable, 1,000,000"),
+         runProcess(paged +
+                    QStringList{file("he1m.txt", codepage::encode(hebrew.repeated(125000)))})});
     rows.push_back(
         {QStringLiteral("one line of 40,000 emoji families, 1 MB"),
          runProcess(paged +
@@ -134,8 +144,9 @@ int hostileAlone(TForm1& form, const QString& folder, QTextStream& out) {
         converter.add({r.name, r.run.ms, r.run.cpuMs, r.run.peakMb, double(r.run.exitCode)});
     converter.print(out);
     out << "The unbreakable line of 1,000,000 characters against 250,000: "
-        << format(rows[1].run.ms / rows[0].run.ms, 2) << " x the time (target 5); the emoji "
-        << "families " << format(rows[2].run.ms / 1000, 1) << " s (target 5 s)\n\n";
+        << format(rows[1].run.ms / rows[0].run.ms, 2) << " x the time (target 5), right to left "
+        << format(rows[3].run.ms / rows[2].run.ms, 2) << " x; the emoji families "
+        << format(rows[4].run.ms / 1000, 1) << " s (target 5 s)\n\n";
     out.flush();
 
     // H3: 1,000 mixed files, some refused; 64 descriptors allowed, so that a descriptor kept

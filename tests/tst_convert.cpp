@@ -757,7 +757,34 @@ private slots:
         QTest::newRow("emoji")
             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 a").repeated(400) << true;
         QTest::newRow("one cluster") << u'e' + QString(3000, QChar(0x301)) << false;
-        QTest::newRow("right to left") << QStringLiteral("שלום עולם ").repeated(300) << false;
+        // With right-to-left text, a paragraph is cut only when a line would look far for the
+        // end of its word, and only before a letter of its direction that nothing joins.
+        QTest::newRow("Hebrew in words") << QStringLiteral("שלום עולם ").repeated(300) << false;
+        QTest::newRow("Hebrew without spaces") << QStringLiteral("שלוםעולם").repeated(400) << true;
+        QTest::newRow("Hebrew in words, then without spaces")
+            << QStringLiteral("שלום עולם. ").repeated(200) +
+                   QStringLiteral("שלוםעולם").repeated(200)
+            << true;
+        // Letters that join nothing after them, and one that does.
+        QTest::newRow("Arabic without spaces")
+            << QStringLiteral("داروردةكتاب").repeated(300) << true;
+        // Long enough for a letter kerned with the space before it at a line's start, which
+        // laid out after the cut would move its line.
+        QTest::newRow("Arabic in words, then without spaces")
+            << QStringLiteral("مرحبا بالعالم (123) كتاب ١٢٣، word 4.5 نص عربي. ")
+                       .repeated(1500)
+                       .left(70000) +
+                   QStringLiteral("داروردةكتاب").repeated(200)
+            << true;
+        QTest::newRow("Arabic digits start every line")
+            << QStringLiteral("داروردة(123)،١٢٣word4.5").repeated(150) << false;
+        QTest::newRow("Arabic letters all joined") << QStringLiteral("ببب").repeated(1000) << false;
+        QTest::newRow("Hebrew and digits in a left-to-right line")
+            << QStringLiteral("textשלום(12)more,עולם3").repeated(150) << true;
+        QTest::newRow("Arabic digits in a left-to-right line")
+            << QStringLiteral("page١٢٣-٤٥٦ofthebook,").repeated(200) << true;
+        QTest::newRow("an isolate")
+            << QStringLiteral("\u2067שלוםעולם\u2069text").repeated(200) << false;
     }
 
     void cutAtWrapsKeepsThePicture() {
@@ -768,7 +795,9 @@ private slots:
         const QByteArray whole = picture::compress(memo);
         const QString pieces = longtext::cutAtWraps(memo, text);
         QCOMPARE(pieces.count(u'\n') > text.count(u'\n'), cut);
-        QCOMPARE(QString(pieces).remove(u'\n'), QString(text).remove(u'\n'));
+        // Every character stays but the spaces that end a right-to-left piece, not drawn.
+        const QRegularExpression spaces(QStringLiteral("\\s"));
+        QCOMPARE(QString(pieces).remove(spaces), QString(text).remove(spaces));
         memo.SetText(pieces);
         QVERIFY(picture::compress(memo) == whole);
     }

@@ -19,14 +19,28 @@ namespace {
 // keep that small and still hold many lines.
 constexpr qsizetype Piece = 1024;
 
-bool rightToLeft(QStringView paragraph) {
-    for (QChar c : paragraph) {
-        switch (c.direction()) {
+char32_t codePointAt(QStringView text, qsizetype i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    return text[i].unicode();
+}
+
+// Embeddings, overrides and isolates reach across any cut.
+bool explicitDirections(QStringView paragraph) {
+    return std::any_of(paragraph.begin(), paragraph.end(), [](QChar c) {
+        return (c >= QChar(0x202A) && c <= QChar(0x202E)) ||
+               (c >= QChar(0x2066) && c <= QChar(0x2069));
+    });
+}
+
+// Right-to-left letters or Arabic digits: the levels of the characters around a cut may depend
+// on what lies beyond it.
+bool anyRightToLeft(QStringView paragraph) {
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        switch (QChar::direction(codePointAt(paragraph, i))) {
         case QChar::DirR:
         case QChar::DirAL:
-        case QChar::DirRLE:
-        case QChar::DirRLO:
-        case QChar::DirRLI:
+        case QChar::DirAN:
             return true;
         default:
             break;
@@ -35,6 +49,42 @@ bool rightToLeft(QStringView paragraph) {
     return false;
 }
 
+// Whether a run of more than a piece's characters holds no space.
+bool longWord(QStringView paragraph) {
+    qsizetype run = 0;
+    for (QChar c : paragraph) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > Piece)
+            return true;
+    }
+    return false;
+}
+
+// Whether a paragraph with right-to-left text may be cut at a line start: before a letter of
+// its own direction, and after a space or a letter that joins nothing after it. The bidirectional
+// rules that look ahead for a strong letter, or back to one, find that letter on either side, and
+// the piece after the cut takes the paragraph's direction from it.
+bool mayCut(QStringView paragraph, qsizetype at, Qt::LayoutDirection direction) {
+    if (at <= 0 || at >= paragraph.size())
+        return false;
+    const QChar::Direction letter = QChar::direction(codePointAt(paragraph, at));
+    if (direction == Qt::RightToLeft ? letter != QChar::DirR && letter != QChar::DirAL
+                                     : letter != QChar::DirL)
+        return false;
+    const QChar before = paragraph[at - 1];
+    if (before.isSpace())
+        return true;
+    const QChar::JoiningType joining = before.joiningType();
+    return joining == QChar::Joining_None || joining == QChar::Joining_Right;
+}
+
+// Where a paragraph is cut: the next piece starts at `at`, and this one keeps the characters
+// before `kept` (the spaces between are not drawn either way).
+struct Cut {
+    qsizetype at = 0;
+    qsizetype kept = 0;
+};
+
 // A hidden text area as wide as memo, in its font: its lines are memo's.
 class Scratch {
 public:
@@ -42,44 +92,104 @@ public:
         textarea::setUpOffscreen(area_, memo.font(), memo.width(), memo.Ratio());
     }
 
-    // Where the last line of text starts as memo wraps it; 0 when text is one line.
-    qsizetype lastLineStart(const QString& text) {
-        area_.setPlainText(text);
-        const QTextBlock block = area_.document()->firstBlock();
-        area_.document()->documentLayout()->blockBoundingRect(block); // lays it out
-        const QTextLayout* lines = block.layout();
-        return lines->lineCount() > 1 ? lines->lineAt(lines->lineCount() - 1).textStart() : 0;
+    // Where the last line of text starts as memo wraps it, of the lines that start where the
+    // paragraph can be cut when it has right-to-left text; none when there is none but the first.
+    Cut lastLineStart(const QString& text, bool rightToLeft) {
+        const QTextLayout* lines = layOut(text);
+        if (!rightToLeft) {
+            const int last = lines->lineCount() - 1;
+            const qsizetype start = last > 0 ? lines->lineAt(last).textStart() : 0;
+            return {start, start};
+        }
+        // Laying out anew loses these lines: the places and widths are taken first.
+        const Qt::LayoutDirection direction = area_.document()->firstBlock().textDirection();
+        struct Candidate {
+            Cut cut;
+            int line;
+            qreal widthBefore;
+            qreal widthAfter;
+            int lengthAfter;
+        };
+        // A few, the last: each costs the piece laid out again.
+        constexpr size_t MostTried = 4;
+        std::vector<Candidate> candidates;
+        for (int i = lines->lineCount() - 1; i > 0 && candidates.size() < MostTried; --i) {
+            const qsizetype start = lines->lineAt(i).textStart();
+            if (!mayCut(text, start, direction))
+                continue;
+            // Qt counts the spaces that end a paragraph in its last line's width, not those
+            // where it wraps: they would move a line that ends a piece, aligned to the right.
+            qsizetype kept = start;
+            if (direction == Qt::RightToLeft)
+                while (kept > lines->lineAt(i - 1).textStart() + 1 && text[kept - 1].isSpace())
+                    --kept;
+            candidates.push_back({{start, kept},
+                                  i,
+                                  lines->lineAt(i - 1).naturalTextWidth(),
+                                  lines->lineAt(i).naturalTextWidth(),
+                                  lines->lineAt(i).textLength()});
+        }
+        // A letter kerned with its neighbour across the cut would change the width of its line,
+        // and move the line, aligned to the right: the lines on either side are laid out as the
+        // pieces will have them, and must keep their widths.
+        for (const Candidate& c : candidates) {
+            if (direction != Qt::RightToLeft)
+                return c.cut;
+            const QTextLayout* before = layOut(text.left(c.cut.kept));
+            if (before->lineCount() != c.line ||
+                before->lineAt(c.line - 1).naturalTextWidth() != c.widthBefore)
+                continue;
+            const QTextLayout* after = layOut(text.mid(c.cut.at));
+            if (after->lineCount() > 0 && after->lineAt(0).textLength() == c.lengthAfter &&
+                after->lineAt(0).naturalTextWidth() == c.widthAfter)
+                return c.cut;
+        }
+        return {};
     }
 
 private:
+    const QTextLayout* layOut(const QString& text) {
+        area_.setPlainText(text);
+        const QTextBlock block = area_.document()->firstBlock();
+        area_.document()->documentLayout()->blockBoundingRect(block); // lays it out
+        return block.layout();
+    }
+
     TMemo area_;
 };
 
 // Appends paragraph to out, cut into pieces of whole lines.
 void cutParagraph(Scratch& scratch, QStringView paragraph, QString& out) {
+    if (paragraph.size() <= Piece || explicitDirections(paragraph)) {
+        out += paragraph;
+        return;
+    }
     // Looked at once: what is left of a paragraph of no right-to-left text has none either.
-    if (paragraph.size() <= Piece || rightToLeft(paragraph)) {
+    const bool rightToLeft = anyRightToLeft(paragraph);
+    // Such a paragraph costs more to cut than to lay out whole, unless a line has far to look
+    // for the end of its word.
+    if (rightToLeft && !longWord(paragraph)) {
         out += paragraph;
         return;
     }
     while (paragraph.size() > Piece) {
-        qsizetype wrap = 0;
+        Cut wrap;
         // A piece of one line is one wide cluster or a line wider than the piece: try longer
         // pieces a few times, then leave the rest whole.
-        for (qsizetype take = Piece; !wrap && take < paragraph.size() && take <= 64 * Piece;
+        for (qsizetype take = Piece; !wrap.at && take < paragraph.size() && take <= 64 * Piece;
              take *= 2) {
             qsizetype cut = std::min(take, paragraph.size());
             if (paragraph[cut - 1].isHighSurrogate())
                 --cut;
             // The last line of the piece may end where the piece does, not where the
             // paragraph's line would: every line before it is the paragraph's own.
-            wrap = scratch.lastLineStart(paragraph.left(cut).toString());
+            wrap = scratch.lastLineStart(paragraph.left(cut).toString(), rightToLeft);
         }
-        if (!wrap)
+        if (!wrap.at)
             break; // one line: nothing to gain
-        out += paragraph.left(wrap);
+        out += paragraph.left(wrap.kept);
         out += QLatin1Char('\n');
-        paragraph = paragraph.mid(wrap);
+        paragraph = paragraph.mid(wrap.at);
     }
     out += paragraph;
 }
