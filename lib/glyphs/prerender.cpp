@@ -89,20 +89,28 @@ QFontEngineFT::QGlyphSet& layoutSet(QFontEngineFT* fe) {
     return fe->*member(LayoutSet{});
 }
 
-// The engine, when its glyphs are rendered here: for painting through scale (1: none), or for
-// laying out (scale 0), light-hinted or unhinted. An engine with a transform of its own (a
-// stretch) is left to Qt.
-QFontEngineFT* engineFor(QFontEngine* fe, qreal scale) {
+// The engine, when its glyphs are rendered here: not one with a transform of its own (a
+// stretch), which is left to Qt.
+QFontEngineFT* ownEngine(QFontEngine* fe) {
     if (!fe || fe->type() != QFontEngine::Freetype)
         return nullptr;
     auto* ft = static_cast<QFontEngineFT*>(fe);
     const FT_Matrix& own = ft->*member(OwnMatrix{});
     if (own.xx != 0x10000 || own.yy != 0x10000 || own.xy != 0 || own.yx != 0)
         return nullptr;
-    const bool wanted = scale == 0   ? Engine::plain(ft) || Engine::scaled(ft)
-                        : scale == 1 ? Engine::plain(ft)
-                                     : Engine::scaled(ft);
-    return wanted ? ft : nullptr;
+    return ft;
+}
+
+// The engine, when the glyphs it lays out are hinted here: light-hinted or unhinted.
+QFontEngineFT* layoutEngine(QFontEngine* fe) {
+    QFontEngineFT* ft = ownEngine(fe);
+    return ft && (Engine::plain(ft) || Engine::scaled(ft)) ? ft : nullptr;
+}
+
+// The engine, when the glyphs it paints through scale (1: none) are rendered here.
+QFontEngineFT* paintingEngine(QFontEngine* fe, qreal scale) {
+    QFontEngineFT* ft = ownEngine(fe);
+    return ft && (scale == 1 ? Engine::plain(ft) : Engine::scaled(ft)) ? ft : nullptr;
 }
 
 // The glyph set painting through a scale reads; null when glyphs are drawn as outlines.
@@ -572,10 +580,10 @@ void prepare(const QFont& font, QStringView text, Cores cores) {
             QFontEngineFT* ft = nullptr;
             if (fe->type() == QFontEngine::Multi) {
                 auto* multi = static_cast<QFontEngineMulti*>(fe);
-                ft = engineFor(multi->engine(QFontEngineMulti::highByte(glyph)), 0);
+                ft = layoutEngine(multi->engine(QFontEngineMulti::highByte(glyph)));
                 glyph &= 0xffffff;
             } else {
-                ft = engineFor(fe, 0);
+                ft = layoutEngine(fe);
             }
             if (glyph && ft && !layoutSet(ft).getGlyph(glyph) &&
                 !layoutSet(ft).isGlyphMissing(glyph))
@@ -610,7 +618,7 @@ void collect(const QTextLayout& layout, int first, int end, qreal scale,
             QFontEngine* fe = QRawFontPrivate::get(run.rawFont())->fontEngine;
             auto known = engines.constFind(fe);
             QFontEngineFT* ft =
-                known != engines.cend() ? *known : *engines.insert(fe, engineFor(fe, scale));
+                known != engines.cend() ? *known : *engines.insert(fe, paintingEngine(fe, scale));
             if (!ft)
                 continue;
             Positions& positions = wanted[ft];
