@@ -28,9 +28,8 @@ qreal EvenLineLayout::linePitch() const {
 }
 
 QRectF EvenLineLayout::blockBoundingRect(const QTextBlock& block) const {
-    // Shaped once: painting and the glyph room then read the glyphs the layout made.
     if (block.isValid() && block.layout()->lineCount() == 0 &&
-        document()->characterCount() <= KeepsShapedUpTo)
+        block.position() + block.length() <= KeepsShapedUpTo)
         block.layout()->setCacheEnabled(true);
     QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block); // lays the block out
     QTextLayout* layout = block.isValid() ? block.layout() : nullptr;

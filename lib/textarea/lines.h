@@ -12,8 +12,9 @@
 // The picture follows: n lines are n times the pitch.
 class EvenLineLayout : public QPlainTextDocumentLayout {
 public:
-    // A text of up to this many characters keeps each block's shaped glyphs once it is laid out
-    // (a few tens of bytes a character); a longer one shapes a block again to paint it.
+    // The blocks within this many characters of the text's start keep their shaped glyphs once
+    // laid out (a few tens of bytes a character), so that painting and the glyph room read the
+    // glyphs the layout made; a block past them is shaped again to be painted.
     static constexpr int KeepsShapedUpTo = 200000;
     explicit EvenLineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
     QRectF blockBoundingRect(const QTextBlock& block) const override;

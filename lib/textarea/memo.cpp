@@ -210,17 +210,11 @@ void TMemo::changeEvent(QEvent* event) {
 
 void prepareUnlaidBlocks(TMemo& memo) {
     // Glyphs new to the process are then hinted once, for the layout and the painting both.
-    // A block laid out then keeps its shaped glyphs, so that painting does not shape it again,
-    // up to a window's text of them (a book's section shapes the rest again, in bounded memory).
     const QTextDocument* doc = memo.document();
     QString fresh;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block.layout()->lineCount() == 0) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        if (block.layout()->lineCount() == 0)
             fresh.append(block.text()).append(QChar::LineFeed);
-            if (fresh.size() <= MemoSnapshot::MostShapedKept)
-                block.layout()->setCacheEnabled(true);
-        }
-    }
     prerender::prepare(doc->defaultFont(), fresh);
 }
 

@@ -62,8 +62,7 @@ private:
 };
 
 // Hints the glyphs of memo's blocks not laid out yet, on every core, keeping their outlines for
-// painting, and has those blocks keep their shaped glyphs (up to MemoSnapshot::MostShapedKept
-// characters): before whatever lays them out next, a snapshot or the footer's lines, so that Qt
+// painting: before whatever lays them out next, a snapshot or the footer's lines, so that Qt
 // loads none of their new glyphs itself on this thread. A snapshot lets go of the outlines.
 void prepareUnlaidBlocks(TMemo& memo);
 
@@ -72,7 +71,6 @@ void prepareUnlaidBlocks(TMemo& memo);
 // line: the text area's top margin is scrolled away. Rows and widths count device pixels.
 class MemoSnapshot {
 public:
-    static constexpr qsizetype MostShapedKept = 200000; // characters of blocks laid out here
     explicit MemoSnapshot(TMemo& memo);
     ~MemoSnapshot();
     MemoSnapshot(const MemoSnapshot&) = delete;
