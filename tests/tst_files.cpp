@@ -20,14 +20,18 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QRandomGenerator>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +188,22 @@ int convertChild(int argc, char** argv) {
     Application->Guard([&] { form->BitBtn1Click(); });
     std::printf("done: %s\n", qPrintable(confirmation));
     std::fflush(stdout);
+    return 0;
+}
+
+// The child: temporaries created and dropped in folder on two threads, until a signal ends it.
+int createChild(char** argv) {
+    const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/picture.jpg");
+    removeTemporariesOnSignals();
+    const auto churn = [&path] {
+        for (;;)
+            WholeFileSaving saving(path);
+    };
+    std::thread other(churn);
+    other.detach();
+    std::puts("creating");
+    std::fflush(stdout);
+    churn();
     return 0;
 }
 
@@ -376,6 +396,28 @@ private slots:
         QCOMPARE(filesIn(pic), finals);
     }
 
+    // An interrupt leaves no temporary, even one being created on another thread as it comes:
+    // a child creates and drops them on two threads, and is interrupted at random moments.
+    void interruptedWhileCreating() {
+        const QString folder = newFolder();
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 40; ++i) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--create-in"), folder});
+            QVERIFY(child.waitForStarted());
+            QByteArray said;
+            while (!said.contains("creating\n") && child.waitForReadyRead(30000))
+                said += child.readAllStandardOutput();
+            QVERIFY2(said.contains("creating\n"), said.constData());
+            QThread::usleep(qulonglong(QRandomGenerator::global()->bounded(3000)));
+            ::kill(pid_t(child.processId()), SIGINT);
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(' ')));
+        }
+    }
+
     // A child converting a large text is killed at each step of writing either file, and at
     // moments in between; a final name holds a whole file or nothing.
     void killedAnywhere_data() {
@@ -488,6 +530,8 @@ private slots:
 int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--convert-in") == 0)
         return convertChild(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--create-in") == 0)
+        return createChild(argv);
     QApplication app(argc, argv);
     FilesTest test;
     QTEST_SET_MAIN_SOURCE_PATH

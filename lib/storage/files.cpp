@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
@@ -48,15 +49,21 @@ QByteArray newTemporaryName() {
     return name + ".part";
 }
 
-// The temporaries being written, for a signal's handler: a save holds a slot from the temporary's
-// creation until it is renamed or removed. The handler only reads slots and calls unlinkat, both
-// safe in a handler; a slot read just after its rename names nothing and is passed over.
+// The temporaries being written, for a signal's handler: a save holds a slot from just before the
+// temporary's creation until it is renamed or removed. The handler only reads slots and calls
+// unlinkat, both safe in a handler; a slot read just after its rename, or just before its file
+// is created, names nothing and is passed over.
 constexpr int Free = -1, Filling = -2;
 struct Writing {
     std::atomic<int> dir{Free};
     char name[sizeof TemporaryPrefix + 16] = {};
 };
 std::array<Writing, 16> writing;
+// Set by the handler: a temporary created from then on is removed by its creator. Counted: the
+// temporaries being created now, on threads the handler waits for.
+std::atomic<bool> ending{false};
+std::atomic<int> creating{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 class WritingSlot {
 public:
@@ -83,12 +90,24 @@ private:
     Writing* slot_ = nullptr;
 };
 
-extern "C" void removeTemporariesAndEnd(int signal) {
+void removeWriting() {
     for (const Writing& w : writing) {
         const int dir = w.dir.load();
         if (dir >= 0)
             ::unlinkat(dir, w.name, 0);
     }
+}
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    ending.store(true);
+    removeWriting();
+    // A temporary created on another thread meanwhile is named already: once it is there, its
+    // creator removes it, or this does. Not for long: this thread may be the one creating it.
+    for (int i = 0; i < 500 && creating.load() > 0; ++i) {
+        const timespec pause{0, 100 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    removeWriting();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -133,21 +152,30 @@ int renameNoReplace(int dir, const char* from, const char* to) {
 class Temporary {
 public:
     Temporary(int dir, const QString& given) : dir_(dir) {
+        ++creating;
         for (;;) {
             name_ = newTemporaryName();
+            slot_.emplace(dir, name_); // before the file is there, for a signal's handler
+            if (ending.load())
+                break; // the process is ending: nothing to create
             file_.reset(
                 ::openat(dir, name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (file_.get() < 0 && errno == EEXIST)
                 continue;
             if (file_.get() < 0)
-                cannotCreate(given, errno);
+                break;
             struct stat st {};
             if (::flock(file_.get(), LOCK_EX) == 0 && ::fstat(file_.get(), &st) == 0 &&
                 st.st_nlink > 0)
                 break;
             // Taken for a stray and removed in the moment before the lock: start again.
         }
-        slot_.emplace(dir, name_);
+        const int error = errno;
+        --creating;
+        if (ending.load() && file_.get() >= 0)
+            remove(); // the handler may have looked before it was there
+        if (file_.get() < 0)
+            cannotCreate(given, ending.load() ? EINTR : error);
     }
     // Gone unless it was given its final name (a name it no longer has).
     ~Temporary() { remove(); }
