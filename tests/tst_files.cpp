@@ -18,11 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -31,8 +31,8 @@
 #include <limits.h>
 #include <mutex>
 #include <sys/file.h>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace testing;
