@@ -758,22 +758,18 @@ private slots:
             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 a").repeated(400) << true;
         QTest::newRow("one cluster") << u'e' + QString(3000, QChar(0x301)) << false;
         // With right-to-left text, a paragraph is cut only when a line would look far for the
-        // end of its word, and only before a letter of its direction that nothing joins.
+        // end of its word, and only inside a word, before a letter of its direction that
+        // nothing joins.
         QTest::newRow("Hebrew in words") << QStringLiteral("שלום עולם ").repeated(300) << false;
         QTest::newRow("Hebrew without spaces") << QStringLiteral("שלוםעולם").repeated(400) << true;
         QTest::newRow("Hebrew in words, then without spaces")
-            << QStringLiteral("שלום עולם. ").repeated(200) +
-                   QStringLiteral("שלוםעולם").repeated(200)
+            << QStringLiteral("שלום עולם. ").repeated(50) + QStringLiteral("שלוםעולם").repeated(400)
             << true;
         // Letters that join nothing after them, and one that does.
         QTest::newRow("Arabic without spaces")
             << QStringLiteral("داروردةكتاب").repeated(300) << true;
-        // Long enough for a letter kerned with the space before it at a line's start, which
-        // laid out after the cut would move its line.
         QTest::newRow("Arabic in words, then without spaces")
-            << QStringLiteral("مرحبا بالعالم (123) كتاب ١٢٣، word 4.5 نص عربي. ")
-                       .repeated(1500)
-                       .left(70000) +
+            << QStringLiteral("مرحبا بالعالم (123) كتاب ١٢٣، word 4.5 نص عربي. ").repeated(40) +
                    QStringLiteral("داروردةكتاب").repeated(200)
             << true;
         QTest::newRow("Arabic digits start every line")
@@ -795,9 +791,7 @@ private slots:
         const QByteArray whole = picture::compress(memo);
         const QString pieces = longtext::cutAtWraps(memo, text);
         QCOMPARE(pieces.count(u'\n') > text.count(u'\n'), cut);
-        // Every character stays but the spaces that end a right-to-left piece, not drawn.
-        const QRegularExpression spaces(QStringLiteral("\\s"));
-        QCOMPARE(QString(pieces).remove(spaces), QString(text).remove(spaces));
+        QCOMPARE(QString(pieces).remove(u'\n'), QString(text).remove(u'\n'));
         memo.SetText(pieces);
         QVERIFY(picture::compress(memo) == whole);
     }

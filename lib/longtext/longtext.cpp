@@ -60,10 +60,11 @@ bool longWord(QStringView paragraph) {
     return false;
 }
 
-// Whether a paragraph with right-to-left text may be cut at a line start: before a letter of
-// its own direction, and after a space or a letter that joins nothing after it. The bidirectional
+// Whether a paragraph with right-to-left text may be cut at a line start: inside a word, before a
+// letter of its own direction, after a letter that joins nothing after it. The bidirectional
 // rules that look ahead for a strong letter, or back to one, find that letter on either side, and
-// the piece after the cut takes the paragraph's direction from it.
+// the piece after the cut takes the paragraph's direction from it. After a space Qt would count
+// the space in the width of a piece's last line, and a letter may be kerned with it.
 bool mayCut(QStringView paragraph, qsizetype at, Qt::LayoutDirection direction) {
     if (at <= 0 || at >= paragraph.size())
         return false;
@@ -72,18 +73,9 @@ bool mayCut(QStringView paragraph, qsizetype at, Qt::LayoutDirection direction) 
                                      : letter != QChar::DirL)
         return false;
     const QChar before = paragraph[at - 1];
-    if (before.isSpace())
-        return true;
     const QChar::JoiningType joining = before.joiningType();
-    return joining == QChar::Joining_None || joining == QChar::Joining_Right;
+    return !before.isSpace() && (joining == QChar::Joining_None || joining == QChar::Joining_Right);
 }
-
-// Where a paragraph is cut: the next piece starts at `at`, and this one keeps the characters
-// before `kept` (the spaces between are not drawn either way).
-struct Cut {
-    qsizetype at = 0;
-    qsizetype kept = 0;
-};
 
 // A hidden text area as wide as memo, in its font: its lines are memo's.
 class Scratch {
@@ -93,18 +85,17 @@ public:
     }
 
     // Where the last line of text starts as memo wraps it, of the lines that start where the
-    // paragraph can be cut when it has right-to-left text; none when there is none but the first.
-    Cut lastLineStart(const QString& text, bool rightToLeft) {
+    // paragraph can be cut when it has right-to-left text; 0 when there is none but the first.
+    qsizetype lastLineStart(const QString& text, bool rightToLeft) {
         const QTextLayout* lines = layOut(text);
         if (!rightToLeft) {
             const int last = lines->lineCount() - 1;
-            const qsizetype start = last > 0 ? lines->lineAt(last).textStart() : 0;
-            return {start, start};
+            return last > 0 ? lines->lineAt(last).textStart() : 0;
         }
         // Laying out anew loses these lines: the places and widths are taken first.
         const Qt::LayoutDirection direction = area_.document()->firstBlock().textDirection();
         struct Candidate {
-            Cut cut;
+            qsizetype start;
             int line;
             qreal widthBefore;
             qreal widthAfter;
@@ -115,36 +106,27 @@ public:
         std::vector<Candidate> candidates;
         for (int i = lines->lineCount() - 1; i > 0 && candidates.size() < MostTried; --i) {
             const qsizetype start = lines->lineAt(i).textStart();
-            if (!mayCut(text, start, direction))
-                continue;
-            // Qt counts the spaces that end a paragraph in its last line's width, not those
-            // where it wraps: they would move a line that ends a piece, aligned to the right.
-            qsizetype kept = start;
-            if (direction == Qt::RightToLeft)
-                while (kept > lines->lineAt(i - 1).textStart() + 1 && text[kept - 1].isSpace())
-                    --kept;
-            candidates.push_back({{start, kept},
-                                  i,
-                                  lines->lineAt(i - 1).naturalTextWidth(),
-                                  lines->lineAt(i).naturalTextWidth(),
-                                  lines->lineAt(i).textLength()});
+            if (mayCut(text, start, direction))
+                candidates.push_back({start, i, lines->lineAt(i - 1).naturalTextWidth(),
+                                      lines->lineAt(i).naturalTextWidth(),
+                                      lines->lineAt(i).textLength()});
         }
         // A letter kerned with its neighbour across the cut would change the width of its line,
         // and move the line, aligned to the right: the lines on either side are laid out as the
         // pieces will have them, and must keep their widths.
         for (const Candidate& c : candidates) {
             if (direction != Qt::RightToLeft)
-                return c.cut;
-            const QTextLayout* before = layOut(text.left(c.cut.kept));
+                return c.start;
+            const QTextLayout* before = layOut(text.left(c.start));
             if (before->lineCount() != c.line ||
                 before->lineAt(c.line - 1).naturalTextWidth() != c.widthBefore)
                 continue;
-            const QTextLayout* after = layOut(text.mid(c.cut.at));
+            const QTextLayout* after = layOut(text.mid(c.start));
             if (after->lineCount() > 0 && after->lineAt(0).textLength() == c.lengthAfter &&
                 after->lineAt(0).naturalTextWidth() == c.widthAfter)
-                return c.cut;
+                return c.start;
         }
-        return {};
+        return 0;
     }
 
 private:
@@ -173,10 +155,10 @@ void cutParagraph(Scratch& scratch, QStringView paragraph, QString& out) {
         return;
     }
     while (paragraph.size() > Piece) {
-        Cut wrap;
+        qsizetype wrap = 0;
         // A piece of one line is one wide cluster or a line wider than the piece: try longer
         // pieces a few times, then leave the rest whole.
-        for (qsizetype take = Piece; !wrap.at && take < paragraph.size() && take <= 64 * Piece;
+        for (qsizetype take = Piece; !wrap && take < paragraph.size() && take <= 64 * Piece;
              take *= 2) {
             qsizetype cut = std::min(take, paragraph.size());
             if (paragraph[cut - 1].isHighSurrogate())
@@ -185,11 +167,11 @@ void cutParagraph(Scratch& scratch, QStringView paragraph, QString& out) {
             // paragraph's line would: every line before it is the paragraph's own.
             wrap = scratch.lastLineStart(paragraph.left(cut).toString(), rightToLeft);
         }
-        if (!wrap.at)
+        if (!wrap)
             break; // one line: nothing to gain
-        out += paragraph.left(wrap.kept);
+        out += paragraph.left(wrap);
         out += QLatin1Char('\n');
-        paragraph = paragraph.mid(wrap.at);
+        paragraph = paragraph.mid(wrap);
     }
     out += paragraph;
 }

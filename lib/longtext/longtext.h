@@ -15,10 +15,9 @@ namespace longtext {
 // of characters: a line's height is the tallest face's in its run, and a run shaped apart may
 // move a wrap by a character. A paragraph with right-to-left text is cut only when it has a word
 // longer than a piece (Qt lays out one of shorter words in time in proportion to its length),
-// and only where a letter of the paragraph's direction starts a line after a space or a letter
-// joining nothing after it, and both lines keep their widths laid out apart: there no level,
-// joined form, kerning or direction changes. The spaces that end a right-to-left piece go, since
-// Qt would count them in its last line's width. One with embeddings, overrides or isolates is
+// and only inside a word: where a letter of the paragraph's direction starts a line after a
+// letter joining nothing after it, and both lines keep their widths laid out apart, so that no
+// level, joined form, kerning or direction changes. One with embeddings, overrides or isolates is
 // left whole.
 QString cutAtWraps(const TMemo& memo, const QString& text);
 

@@ -1,10 +1,9 @@
 // Fuzz target: bytes as the converter reads a text file. They are refused when they hold a NUL
 // (UTF-16 and UTF-32 aside), decoded in the code page (UTF-8 or GBK; invalid bytes are refused) or
 // the encoding their byte-order mark names, given LF line breaks, and long paragraphs are cut
-// where the text area wraps them. The cut text is the same text (but for the spaces that end a
-// right-to-left piece) in about as many lines (a cut may move a wrap by a character where Qt
-// shaped a run apart, and a line is as high as its own faces need), and the cheap lower bound of
-// its height never passes the height it takes.
+// where the text area wraps them. The cut text is the same text in about as many lines (a cut
+// may move a wrap by a character where Qt shaped a run apart, and a line is as high as its own
+// faces need), and the cheap lower bound of its height never passes the height it takes.
 // Anything else aborts.
 //
 // Input: the first byte picks GBK (bit 0); the rest is the file, repeated until it holds as many
@@ -54,23 +53,6 @@ QString inParagraphs(QString text) {
         }
     }
     return text;
-}
-
-// Whether cut is text with line breaks added, and the spaces just before some of them gone (a
-// right-to-left piece's, which are not drawn).
-bool sameButCuts(QStringView text, QStringView cut) {
-    qsizetype i = 0;
-    for (qsizetype j = 0; j < cut.size(); ++j) {
-        if (i < text.size() && text[i] == cut[j]) {
-            ++i;
-        } else if (cut[j] == QLatin1Char('\n')) {
-            while (i < text.size() && text[i] != QLatin1Char('\n') && text[i].isSpace())
-                ++i;
-        } else {
-            return false;
-        }
-    }
-    return i == text.size();
 }
 
 void newTextArea() {
@@ -128,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (longtext::heightAtLeast(*memo, text, std::numeric_limits<int>::max()) > whole.linesHeight())
         fail("the lower bound passes the height");
     const QString cut = longtext::cutAtWraps(*memo, text);
-    if (!sameButCuts(text, cut))
+    if (QString(cut).remove(QLatin1Char('\n')) != QString(text).remove(QLatin1Char('\n')))
         fail("cutting changed the text");
     // Laid out again when nothing was cut as well: the same text in the same lines, and every
     // input costs about the same.
