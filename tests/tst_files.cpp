@@ -207,6 +207,14 @@ int createChild(char** argv) {
     return 0;
 }
 
+// What a child has said on its standard output until it says word (or stops, or half a minute
+// passes without a word), after what said held.
+QByteArray hear(QProcess& child, const QByteArray& word, QByteArray said = {}) {
+    while (!said.contains(word) && child.waitForReadyRead(30000))
+        said += child.readAllStandardOutput();
+    return said;
+}
+
 // Files that look a little like temporaries and are none, and one of this program's pattern
 // that is a folder: a start leaves them all.
 const QStringList Foreign = {"notes.part", ".zorna-abc.part", ".zorna-ABCDEF.part.bak",
@@ -406,9 +414,7 @@ private slots:
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--create-in"), folder});
             QVERIFY(child.waitForStarted());
-            QByteArray said;
-            while (!said.contains("creating\n") && child.waitForReadyRead(30000))
-                said += child.readAllStandardOutput();
+            const QByteArray said = hear(child, "creating\n");
             QVERIFY2(said.contains("creating\n"), said.constData());
             QThread::usleep(qulonglong(QRandomGenerator::global()->bounded(3000)));
             ::kill(pid_t(child.processId()), SIGINT);
@@ -459,15 +465,12 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--convert-in"), folder});
         QVERIFY(child.waitForStarted());
-        QByteArray said;
-        while (!said.contains("converting\n") && child.waitForReadyRead(30000))
-            said += child.readAllStandardOutput();
+        QByteArray said = hear(child, "converting\n");
         QVERIFY2(said.contains("converting\n"), said.constData());
         if (stopAt.isEmpty()) {
             child.waitForFinished(delay);
         } else {
-            while (!said.contains("stopped\n") && child.waitForReadyRead(30000))
-                said += child.readAllStandardOutput();
+            said = hear(child, "stopped\n", said);
             QVERIFY2(said.contains("stopped\n"), said.constData());
         }
         if (child.state() != QProcess::NotRunning) {

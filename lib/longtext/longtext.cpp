@@ -1,5 +1,6 @@
 #include "lib/longtext/longtext.h"
 
+#include "lib/text/codepoints.h"
 #include "lib/textarea/memo.h"
 #include "lib/textarea/textarea.h"
 
@@ -36,17 +37,12 @@ bool explicitDirections(QStringView paragraph) {
 // Right-to-left letters or Arabic digits: the levels of the characters around a cut may depend
 // on what lies beyond it.
 bool anyRightToLeft(QStringView paragraph) {
-    for (qsizetype i = 0; i < paragraph.size(); ++i) {
-        switch (QChar::direction(codePointAt(paragraph, i))) {
-        case QChar::DirR:
-        case QChar::DirAL:
-        case QChar::DirAN:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    bool found = false;
+    forEachCodePoint(paragraph, [&found](char32_t c) {
+        const QChar::Direction d = QChar::direction(c);
+        found = found || d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN;
+    });
+    return found;
 }
 
 // Whether a run of more than a piece's characters holds no space.
