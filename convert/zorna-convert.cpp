@@ -110,9 +110,9 @@ private:
 };
 
 // Finishes one picture's save at a time on a thread of its own while the next text is converted:
-// its last piece written, then flushed before its name is given, mostly waits on the disk, not on
-// the processor. A failure is kept with the input it came from, to be reported under that
-// input's name.
+// its last piece (a post's whole picture) written, then flushed before its name is given, mostly
+// waits on the disk, not on the processor. A failure is kept with the input it came from, to be
+// reported under that input's name.
 class Saver {
 public:
     struct Failure {
@@ -125,13 +125,17 @@ public:
     Saver& operator=(const Saver&) = delete;
     ~Saver() { wait(); }
 
-    void finish(int index, std::shared_ptr<WholeFileSaving> file) {
+    void finish(int index, std::shared_ptr<WholeFileSaving> file, QByteArray last) {
         wait();
+        const auto end = [file, last = std::move(last)] {
+            file->put(last);
+            file->finish();
+        };
         try {
-            pending_ = std::async(std::launch::async, [file] { file->finish(); });
+            pending_ = std::async(std::launch::async, end);
             index_ = index;
         } catch (const std::system_error&) {
-            file->finish(); // no thread to be had: here, as a failure of this input
+            end(); // no thread to be had: here, as a failure of this input
         }
     }
     // Waits for the save under way, keeping its failure.
@@ -175,7 +179,7 @@ public:
                           : convert::pictureFor(input, options_.outputDir, options_.stored.png);
         if (options_.pageHeight && text.size() > SectionLength)
             return writeInSections(input, picture, text);
-        memo_.SetText(text);
+        textarea::setOffscreenText(memo_, text);
         if (options_.footer)
             conversion::appendFooter(memo_);
         if (picture == QLatin1String("-")) {
@@ -186,9 +190,9 @@ public:
             claim(input, picture);
             // Written as it is compressed: the start of a tall picture is on the disk by the end.
             auto file = std::make_shared<WholeFileSaving>(picture);
-            picture::compress(memo_, options_.stored,
-                              [&file](QByteArrayView piece) { file->put(piece); });
-            saver_.finish(index, std::move(file));
+            QByteArray last = picture::compress(
+                memo_, options_.stored, [&file](QByteArrayView piece) { file->put(piece); });
+            saver_.finish(index, std::move(file), std::move(last));
             return 0;
         }
         const MemoSnapshot snapshot(memo_);
@@ -240,8 +244,7 @@ private:
         // Without pages, far too many lines are refused as the encoder would refuse them,
         // without laying them out.
         if (!options_.pageHeight &&
-            longtext::heightAtLeast(memo_, text, JpegWriter::MaxDimension) + picture::ExtraHeight >
-                JpegWriter::MaxDimension)
+            longtext::tallerThan(memo_, text, JpegWriter::MaxDimension - picture::ExtraHeight))
             throw Exception(QStringLiteral("JPEG error #%1").arg(JpegWriter::ImageTooBig));
         // Longer than the window takes (line breaks as CR LF): only the converter lays it out.
         if (codepage::byteLength(text) + text.count(QLatin1Char('\n')) > conversion::MaxTextLength)
@@ -347,7 +350,7 @@ private:
     void layOut(const QString& text, const Section& section) {
         const QString part = text.mid(section.start, section.end - section.start);
         prerender::prepare(memo_.document()->defaultFont(), part);
-        memo_.SetText(part);
+        textarea::setOffscreenText(memo_, part);
         if (section.last && options_.footer)
             conversion::appendFooter(memo_);
     }
@@ -426,10 +429,9 @@ int main(int argc, char* argv[]) {
         progress.clear();
         printError(outcome.lines);
     });
-    const int jobs =
-        role.number >= 0
-            ? role.count
-            : qMin(options.jobs ? options.jobs : base::processors(), int(inputs.size()));
+    const int jobs = role.number >= 0 ? role.count
+                                      : qMin(options.jobs ? options.jobs : base::processors(),
+                                             int(inputs.size()));
     const std::vector<int> owners =
         jobs > 1 ? convert::shareOut(inputs, options.outputDir, options.stored.png, jobs)
                  : std::vector<int>(size_t(inputs.size()), 0);

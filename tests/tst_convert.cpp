@@ -208,6 +208,10 @@ private slots:
         // Characters glibc's GB18030 cannot read back, which the code page maps itself.
         QTest::newRow("GB18030 2022 mappings")
             << QString::fromUcs4(U"\uE78D\uE81E\uE816 \U00020087 文字") << Look{};
+        QTest::newRow("emoji") << QString::fromUcs4(U"中文 and Latin \U0001F600\r\n"
+                                                    U"\U0001F468\u200D\U0001F469\u200D\U0001F467 "
+                                                    U"汉字 \u2764\uFE0F \U0001F44D\U0001F3FD 完")
+                               << Look{};
     }
 
     void sameAsTheWindow() {

@@ -27,7 +27,8 @@ std::optional<Stored> convert(TMemo& memo, const QString& folder, const QDateTim
     const QByteArray copy = codepage::encode(memo.Text());
     // The picture goes to the disk as it is compressed, the copy meanwhile.
     return Stored{saveNewPair(
-        folder, now, [&memo](const PutPiece& put) { picture::compress(memo, {}, put); }, copy)};
+        folder, now, [&memo](const PutPiece& put) { put(picture::compress(memo, {}, put)); },
+        copy)};
 }
 
 } // namespace conversion

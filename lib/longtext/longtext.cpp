@@ -202,15 +202,19 @@ QString cutAtWraps(const TMemo& memo, const QString& text) {
     return scratch ? out : text;
 }
 
-qint64 heightAtLeast(const TMemo& memo, QStringView text, qint64 enough) {
+bool tallerThan(const TMemo& memo, QStringView text, qint64 height) {
     const QTextDocument* document = memo.document();
     const QFontMetricsF metrics(document->defaultFont());
     // Lines of fallback faces are taller, not lower; a quarter off leaves room for rounding.
     const qreal lineHeight = 0.75 * metrics.height();
     const qreal width = memo.ClientWidth() - 2 * document->documentMargin();
     if (lineHeight <= 0 || width <= 0)
-        return 0;
-    const qreal most = qreal(enough) / lineHeight; // lines that are enough
+        return false;
+    // Every character adds at most a line below: a text too short to reach height, such as a
+    // batch's post, is not measured.
+    if ((qreal(text.size()) + 1) * lineHeight <= qreal(height))
+        return false;
+    const qreal most = qreal(height) / lineHeight; // lines that are enough
     qreal lines = 0;                               // of the paragraphs before
     qreal advance = 0;                             // of the paragraph so far
     for (QChar c : text) {
@@ -233,7 +237,7 @@ qint64 heightAtLeast(const TMemo& memo, QStringView text, qint64 enough) {
     // The empty line after a final line break is not a line of the text.
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         lines += std::max<qreal>(advance / width, 1);
-    return qint64(lines * lineHeight);
+    return qint64(lines * lineHeight) > height;
 }
 
 } // namespace longtext

@@ -21,9 +21,9 @@ namespace longtext {
 // left whole.
 QString cutAtWraps(const TMemo& memo, const QString& text);
 
-// Fewer picture rows than the lines of text (LF separated) take in memo, found without laying
-// it out: each paragraph is at least one line, and at least as many as the widths of its
-// characters need. Counts no further than enough.
-qint64 heightAtLeast(const TMemo& memo, QStringView text, qint64 enough);
+// Whether the lines of text (LF separated) are sure to take more than height picture rows in memo,
+// found without laying it out: each paragraph is at least one line, and at least as many as the
+// widths of its characters need. A text too short to reach height is not measured.
+bool tallerThan(const TMemo& memo, QStringView text, qint64 height);
 
 } // namespace longtext

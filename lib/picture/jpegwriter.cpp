@@ -26,7 +26,7 @@ struct ErrorManager {
 void ignoreMessage(j_common_ptr, int) {}
 
 // Collects the compressed stream in a growing buffer, or in one of a fixed size spilt each time
-// it is full.
+// it is full, the last piece kept.
 struct MemoryDestination {
     jpeg_destination_mgr pub;
     QByteArray* out;
@@ -61,10 +61,6 @@ boolean emptyOutputBuffer(j_compress_ptr cinfo) {
 void termDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     dest->out->resize(dest->out->size() - qsizetype(dest->pub.free_in_buffer));
-    if (dest->spill) {
-        (*dest->spill)(QByteArrayView(*dest->out));
-        dest->out->clear();
-    }
 }
 
 } // namespace
@@ -149,6 +145,21 @@ QByteArray JpegWriter::finish() {
     return std::move(s.stream);
 }
 
+namespace {
+
+// The bands of the last picture made on this thread, kept for the next of the same size: a batch
+// of posts would otherwise map fresh memory and fault it in for every picture.
+std::array<QImage, 2>& bandsOf(int width, int rows) {
+    thread_local std::array<QImage, 2> bands;
+    for (QImage& band : bands) {
+        if (band.width() != width || band.height() != rows)
+            band = QImage(width, rows, QImage::Format_RGB32);
+    }
+    return bands;
+}
+
+} // namespace
+
 QByteArray compressInBands(int width, int height, int bandRows,
                            const std::function<void(QImage& band, int y0)>& paint) {
     JpegWriter writer(width, height, JpegWriter::Input::Rgb32);
@@ -158,8 +169,7 @@ QByteArray compressInBands(int width, int height, int bandRows,
 QByteArray compressInBands(RowEncoder& writer, int width, int height, int bandRows,
                            const std::function<void(QImage& band, int y0)>& paint) {
     const int rows = qMax(1, qMin(bandRows, height));
-    std::array<QImage, 2> bands = {QImage(width, rows, QImage::Format_RGB32),
-                                   QImage(width, rows, QImage::Format_RGB32)};
+    std::array<QImage, 2>& bands = bandsOf(width, rows);
     if (bands[0].isNull() || bands[1].isNull())
         throw Exception(QStringLiteral("Out of system resources"));
 

@@ -16,8 +16,9 @@ public:
 
 // Baseline JPEG encoder over libjpeg: quality 75 unless asked, float DCT, 3 components, the whole
 // stream kept in memory, or handed to a spill a piece at a time as it is made (finish() then
-// returns nothing). Rows go in from the top, in any number of calls, so a tall picture can be
-// made in bands. Library errors become Exception("JPEG error #<number>").
+// returns the last piece, which the caller may write on another thread). Rows go in from the top,
+// in any number of calls, so a tall picture can be made in bands. Library errors become
+// Exception("JPEG error #<number>").
 class JpegWriter : public RowEncoder {
 public:
     enum class Input { Rgb888, Rgb32 }; // Rgb32: QImage::Format_RGB32 rows, read without a copy

@@ -215,11 +215,9 @@ QByteArray compress(TMemo& memo, const Encoding& encoding) {
     return compressText(memo, encoding, {});
 }
 
-void compress(TMemo& memo, const Encoding& encoding,
-              const std::function<void(QByteArrayView piece)>& spill) {
-    const QByteArray rest = compressText(memo, encoding, spill);
-    if (!rest.isEmpty())
-        spill(rest);
+QByteArray compress(TMemo& memo, const Encoding& encoding,
+                    const std::function<void(QByteArrayView piece)>& spill) {
+    return compressText(memo, encoding, spill);
 }
 
 int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight) {

@@ -189,6 +189,8 @@ public:
     // Writes the next piece and sets it on its way to the disk at once, so that a flush at the
     // end has the last piece left.
     bool writePiece(QByteArrayView piece) {
+        if (piece.isEmpty()) // a range of 0 bytes would be the rest of the file
+            return true;
         if (!write(piece))
             return false;
         ::sync_file_range(file_.get(), written_, off_t(piece.size()), SYNC_FILE_RANGE_WRITE);

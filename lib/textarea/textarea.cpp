@@ -2,6 +2,8 @@
 
 #include "lib/fonts/fonts.h"
 
+#include <QTextDocument>
+
 namespace textarea {
 
 QFont defaultFont() {
@@ -15,6 +17,10 @@ void setUpOffscreen(TMemo& memo, const QFont& font, int outerWidth, qreal ratio)
     memo.setFont(font);
     memo.resize(outerWidth, OuterHeight);
     memo.show();
+}
+
+void setOffscreenText(TMemo& memo, const QString& text) {
+    memo.document()->setPlainText(text);
 }
 
 } // namespace textarea

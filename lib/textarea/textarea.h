@@ -22,4 +22,9 @@ QFont defaultFont();
 // out at that width.
 void setUpOffscreen(TMemo& memo, const QFont& font, int outerWidth = OuterWidth, qreal ratio = 1);
 
+// Puts text in an off-screen memo, the document's text alone. The editor's own way also selects
+// the whole text to reset its format, which lays the first paragraph out for nothing: the change
+// that follows clears every paragraph's layout. No one sees the caret or the undo history here.
+void setOffscreenText(TMemo& memo, const QString& text);
+
 } // namespace textarea

@@ -22,7 +22,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -107,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     memo->SetText(text);
     const MemoSnapshot whole(*memo);
-    if (longtext::heightAtLeast(*memo, text, std::numeric_limits<int>::max()) > whole.linesHeight())
+    if (longtext::tallerThan(*memo, text, whole.linesHeight()))
         fail("the lower bound passes the height");
     const QString cut = longtext::cutAtWraps(*memo, text);
     if (QString(cut).remove(QLatin1Char('\n')) != QString(text).remove(QLatin1Char('\n')))
