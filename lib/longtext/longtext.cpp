@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace longtext {
 namespace {
@@ -217,6 +218,10 @@ bool tallerThan(const TMemo& memo, QStringView text, qint64 height) {
     const qreal most = qreal(height) / lineHeight; // lines that are enough
     qreal lines = 0;                               // of the paragraphs before
     qreal advance = 0;                             // of the paragraph so far
+    // The advances asked for so far, by character: a Chinese text repeats a few thousand
+    // characters, and asking the font costs several times more than looking one up.
+    constexpr char16_t Han = 0x4E00, HanEnd = 0xA000, Letters = 0x0590;
+    std::vector<qreal> known(Letters + (HanEnd - Han), -1);
     for (QChar c : text) {
         if (lines + advance / width > most)
             break;
@@ -228,11 +233,14 @@ bool tallerThan(const TMemo& memo, QStringView text, qint64 height) {
         const char16_t u = c.unicode();
         // Only letters drawn from the text's own faces: no spaces (they hang past a line's
         // end), marks, controls, digits and symbols that may be emoji, nor scripts that join.
-        const bool plain = (u < 0x0590 && c.isLetter()) || (u >= 0x4E00 && u <= 0x9FFF);
+        const bool plain = (u < Letters && c.isLetter()) || (u >= Han && u < HanEnd);
         if (!plain)
             continue;
+        qreal& a = known[u < Letters ? u : Letters + (u - Han)];
         // A line holds one character even when it is wider than the line.
-        advance += std::min(metrics.horizontalAdvance(c), width);
+        if (a < 0)
+            a = std::min(metrics.horizontalAdvance(c), width);
+        advance += a;
     }
     // The empty line after a final line break is not a line of the text.
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
