@@ -29,10 +29,10 @@ qint64 pictureHeight(const MemoSnapshot& snapshot);
 // The stream at the text area's ratio, or at the largest below it that the encoder takes;
 // "JPEG error #41" before any raster is made when even ratio 1 is too large.
 QByteArray compress(TMemo& memo, const Encoding& encoding = {});
-// The same, handed to spill a piece at a time as it is made (on the encoder's thread; spill must
-// not throw), so that the start of a tall picture can be on its way to the disk while the rest is
-// compressed. The last piece is returned for the caller to write, a short picture's whole stream
-// and a PNG's: a batch writes it while the next text is converted.
+// The same, handed to spill a piece at a time as it is made (on the encoder's thread, then this
+// one; spill must not throw), so that the start of a tall picture can be on its way to the disk
+// while the rest is compressed. The last piece is returned for the caller to write, a short
+// picture's whole stream and a PNG's: a batch writes it while the next text is converted.
 [[nodiscard]] QByteArray compress(TMemo& memo, const Encoding& encoding,
                                   const std::function<void(QByteArrayView piece)>& spill);
 
