@@ -128,7 +128,7 @@ public:
 
 private:
     const QTextLayout* layOut(const QString& text) {
-        area_.setPlainText(text);
+        textarea::setOffscreenText(area_, text);
         const QTextBlock block = area_.document()->firstBlock();
         area_.document()->documentLayout()->blockBoundingRect(block); // lays it out
         return block.layout();

@@ -191,10 +191,12 @@ Fitted fit(const MemoSnapshot& snapshot, const MadePage& made, const Encoding& e
 
 } // namespace
 
-namespace {
+QByteArray compress(TMemo& memo, const Encoding& encoding) {
+    return compress(memo, encoding, {});
+}
 
-// The stream, what spill has not taken of it.
-QByteArray compressText(TMemo& memo, const Encoding& encoding, const JpegWriter::Spill& spill) {
+QByteArray compress(TMemo& memo, const Encoding& encoding,
+                    const std::function<void(QByteArrayView piece)>& spill) {
     std::optional<MemoSnapshot> laidOut;
     {
         ProfileStage stage(&ConversionProfile::layout);
@@ -207,17 +209,6 @@ QByteArray compressText(TMemo& memo, const Encoding& encoding, const JpegWriter:
     return encode(
         snapshot.width(), int(height), encoding,
         [&snapshot](QImage& band, int y0) { snapshot.paint(band, y0); }, spill);
-}
-
-} // namespace
-
-QByteArray compress(TMemo& memo, const Encoding& encoding) {
-    return compressText(memo, encoding, {});
-}
-
-QByteArray compress(TMemo& memo, const Encoding& encoding,
-                    const std::function<void(QByteArrayView piece)>& spill) {
-    return compressText(memo, encoding, spill);
 }
 
 int pageEnd(const MemoSnapshot& snapshot, int first, int pageHeight) {
