@@ -63,6 +63,7 @@ std::array<Writing, 16> writing;
 // temporaries being created now, on threads the handler waits for.
 std::atomic<bool> ending{false};
 std::atomic<int> creating{0};
+thread_local bool creatingHere = false; // this thread counts in creating
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 class WritingSlot {
@@ -102,8 +103,11 @@ extern "C" void removeTemporariesAndEnd(int signal) {
     ending.store(true);
     removeWriting();
     // A temporary created on another thread meanwhile is named already: once it is there, its
-    // creator removes it, or this does. Not for long: this thread may be the one creating it.
-    for (int i = 0; i < 500 && creating.load() > 0; ++i) {
+    // creator removes it, or this does. Every other creation is waited for, however long a busy
+    // machine keeps its thread off the processor (a 50 ms wait left one); not this thread's own,
+    // which this interrupted, and not past 2 s, should a creation hang.
+    const int own = creatingHere ? 1 : 0;
+    for (int i = 0; i < 20000 && creating.load() > own; ++i) {
         const timespec pause{0, 100 * 1000};
         ::nanosleep(&pause, nullptr);
     }
@@ -153,6 +157,7 @@ class Temporary {
 public:
     Temporary(int dir, const QString& given) : dir_(dir) {
         ++creating;
+        creatingHere = true;
         for (;;) {
             name_ = newTemporaryName();
             slot_.emplace(dir, name_); // before the file is there, for a signal's handler
@@ -171,11 +176,19 @@ public:
             // Taken for a stray and removed in the moment before the lock: start again.
         }
         const int error = errno;
+        creatingHere = false;
         --creating;
-        if (ending.load() && file_.get() >= 0)
-            remove(); // the handler may have looked before it was there
+        if (ending.load()) {
+            // The handler may have looked before the file was there. Nothing more is created or
+            // reported: a failure thrown now could end the process (or let it end) before the
+            // handler has removed the others' temporaries, and the handler ends it soon.
+            if (file_.get() >= 0)
+                remove();
+            for (;;)
+                ::pause();
+        }
         if (file_.get() < 0)
-            cannotCreate(given, ending.load() ? EINTR : error);
+            cannotCreate(given, error);
     }
     // Gone unless it was given its final name (a name it no longer has).
     ~Temporary() { remove(); }
